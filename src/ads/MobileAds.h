@@ -1,0 +1,53 @@
+#pragma once
+#include <filesystem>
+#include <string>
+
+#include "ads/AdState.h"
+#include "ads/AdTypes.h"
+
+namespace sky {
+class Engine;
+}
+
+namespace sky::ads {
+
+// The advert SDK's process-wide entry points. Adverts come from the offline house-ads service:
+// the maker's other games, read from a data file.
+//
+// Time: the SDK counts real time only through Tick, which the game calls once a frame with the
+// unscaled frame time. Load latency, the interstitial's close delay and the video countdown all
+// run on that clock, so a fixed-step run gives the same adverts every time. A load is settled at
+// the first Tick at which its latency has passed (with latency 0: the next Tick), never in between,
+// so asking IsLoaded right after LoadAd always answers no.
+//
+// Threads: loads are settled and every event is raised on the SDK's own worker thread. Tick,
+// Complete, Close and Fail return only after the worker has raised what they caused.
+class MobileAds {
+public:
+    // Starts the worker. A second call keeps the running SDK and only logs.
+    static void Initialize(const std::string& appId, const AdsConfig& config,
+                           const std::filesystem::path& creativesFile);
+    // Stops the worker, drops pending loads and shown adverts, and clears the rewarded video's
+    // handlers. Ad objects still alive stay usable once initialised again.
+    static void Shutdown();
+    static bool IsInitialized();
+
+    static void Tick(double realDt);
+
+    // Puts the advert overlays above the game (banners, then the interstitial, then the video).
+    static void AttachOverlays(Engine& engine);
+    static void DetachOverlays(Engine& engine);
+
+    // Headless control, as the scripted `ad complete|close|fail` commands. Each returns whether
+    // there was something to act on.
+    // Finishes the shown rewarded video now (granting the reward), or else fills every pending load.
+    static bool Complete();
+    // Closes the shown video (no reward) or the shown interstitial (once it may be closed).
+    static bool Close();
+    // Makes every pending load fail.
+    static bool Fail();
+
+    static AdState State();
+};
+
+}  // namespace sky::ads

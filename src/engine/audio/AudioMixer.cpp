@@ -1,0 +1,6 @@
+#include "engine/audio/AudioMixer.h"
+
+namespace sky {
+AudioMixer::AudioMixer() = default;
+AudioMixer::~AudioMixer() = default;
+}  // namespace sky

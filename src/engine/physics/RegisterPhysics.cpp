@@ -1,0 +1,8 @@
+#include "engine/core/Registry.h"
+
+namespace sky {
+
+// Registers this folder's components with the scene loader.
+void RegisterPhysicsComponents() {}
+
+}  // namespace sky

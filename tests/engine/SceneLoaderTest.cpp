@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/Component.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Registry.h"
+#include "engine/platform/Log.h"
+#include "engine/scene/SceneLoader.h"
+
+using namespace sky;
+
+namespace {
+
+class Widget : public Component {
+public:
+    bool flag = false;
+    int count = 0;
+    float speed = 0;
+    std::string label;
+    glm::vec3 offset{0};
+    Color tint;
+    Ref<GameObject> other;
+    Ref<Widget> peer;
+    std::vector<Ref<GameObject>> items;
+    std::vector<ClickBinding> onClick;
+    int lastArg = -1;
+    std::string lastText;
+    void OnPick(int i) { lastArg = i; }
+    void OnName(const std::string& s) { lastText = s; }
+    static void Reflect(TypeBuilder<Widget>& t) {
+        t.Field("flag", &Widget::flag)
+            .Field("count", &Widget::count)
+            .Field("speed", &Widget::speed)
+            .Field("label", &Widget::label)
+            .Field("offset", &Widget::offset)
+            .Field("tint", &Widget::tint)
+            .Field("other", &Widget::other)
+            .Field("peer", &Widget::peer)
+            .Field("items", &Widget::items)
+            .Field("onClick", &Widget::onClick)
+            .Handler("OnPick", &Widget::OnPick)
+            .Handler("OnName", &Widget::OnName);
+    }
+};
+
+struct SceneLoaderTest : ::testing::Test {
+    SceneLoaderTest() { ComponentRegistry::Global().Add<Widget>("Widget"); }
+    Engine engine{EngineOptions{SKYBUS_TEST_FIXTURES "/assets", {}, true}};
+    std::optional<SceneLoader::Roots> Load(const std::string& text, std::string* err) {
+        SceneLoader loader(engine);
+        return loader.LoadSceneText(text, "test.json", err);
+    }
+};
+
+}  // namespace
+
+TEST_F(SceneLoaderTest, BindsEveryFieldKindAndResolvesPaths) {
+    std::string err;
+    auto roots = Load(R"({"objects": [
+      {"name": "A", "position": [1, 2, 3], "components": [
+        {"type": "Widget", "flag": true, "count": 7, "speed": 2.5, "label": "hi", "offset": [1, 0, 0],
+         "tint": "#FF000080", "other": "B/C", "peer": "B", "items": ["B", "B/C"],
+         "onClick": [{"target": "B", "component": "Widget", "handler": "OnPick", "arg": 3},
+                     {"target": "B/C", "component": "GameObject", "handler": "SetActive", "arg": false}]}]},
+      {"name": "B", "components": [{"type": "Widget"}], "children": [{"name": "C"}]}
+    ]})", &err);
+    ASSERT_TRUE(roots) << err;
+    GameObject* a = (*roots)[0].get();
+    GameObject* b = (*roots)[1].get();
+    engine.Adopt(std::move((*roots)[0]));
+    engine.Adopt(std::move((*roots)[1]));
+    auto* w = a->GetComponent<Widget>();
+    EXPECT_TRUE(w->flag);
+    EXPECT_EQ(w->count, 7);
+    EXPECT_FLOAT_EQ(w->speed, 2.5f);
+    EXPECT_EQ(w->label, "hi");
+    EXPECT_NEAR(w->tint.a, 128 / 255.0f, 1e-6);
+    EXPECT_EQ(w->other.get(), b->Find("C"));
+    EXPECT_EQ(w->peer.get(), b->GetComponent<Widget>());
+    ASSERT_EQ(w->items.size(), 2u);
+    EXPECT_EQ(a->transform().localPosition.z, 3.0f);
+    for (auto& c : w->onClick) c.Invoke();
+    EXPECT_EQ(b->GetComponent<Widget>()->lastArg, 3);
+    EXPECT_FALSE(b->Find("C")->activeSelf());
+    EXPECT_EQ(w->onClick[0].Describe(), "Widget.OnPick(3)");
+}
+
+TEST_F(SceneLoaderTest, PrefabInstanceWithOverrides) {
+    std::string err;
+    auto roots = Load(R"({"objects": [
+      {"name": "Level", "prefab": "prefabs/box", "active": false,
+       "overrides": {"Lid": {"active": false, "components": [{"type": "Widget", "count": 9}]}}}]})", &err);
+    ASSERT_TRUE(roots) << err;
+    GameObject* lvl = (*roots)[0].get();
+    EXPECT_EQ(lvl->name, "Level");
+    EXPECT_FALSE(lvl->activeSelf());
+    GameObject* lid = lvl->Find("Lid");
+    ASSERT_NE(lid, nullptr);
+    EXPECT_FALSE(lid->activeSelf());
+    EXPECT_EQ(lid->GetComponent<Widget>()->count, 9);
+    // A reference inside the prefab resolves from the prefab's own root.
+    EXPECT_EQ(lvl->GetComponent<Widget>()->other.get(), lid);
+}
+
+TEST_F(SceneLoaderTest, ErrorsNameTheFileObjectAndField) {
+    struct Case {
+        const char* what;
+        const char* scene;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"unknown component", R"({"objects":[{"name":"A","components":[{"type":"Nope"}]}]})",
+         "test.json: object \"A\": unknown component \"Nope\""},
+        {"unknown field", R"({"objects":[{"name":"A","components":[{"type":"Widget","cnt":1}]}]})",
+         "test.json: object \"A\": unknown field \"cnt\" of Widget"},
+        {"wrong type", R"({"objects":[{"name":"A","children":[{"name":"B","components":[{"type":"Widget","count":"x"}]}]}]})",
+         "test.json: object \"A/B\": Widget.count: expected int, got \"x\""},
+        {"unknown path", R"({"objects":[{"name":"A","components":[{"type":"Widget","other":"Z/Y"}]}]})",
+         "test.json: object \"A\": Widget.other: no object at path \"Z/Y\""},
+        {"unknown handler", R"({"objects":[{"name":"A","components":[{"type":"Widget","onClick":[{"target":"A","component":"Widget","handler":"OnNothing"}]}]}]})",
+         "test.json: object \"A\": Widget.onClick: unknown handler \"OnNothing\" of Widget"},
+        {"handler argument", R"({"objects":[{"name":"A","components":[{"type":"Widget","onClick":[{"target":"A","component":"Widget","handler":"OnPick","arg":"one"}]}]}]})",
+         "Widget.OnPick needs an integer argument"},
+        {"target without the component", R"({"objects":[{"name":"A","components":[{"type":"Widget","onClick":[{"target":"B","component":"Widget","handler":"OnPick","arg":1}]}]},{"name":"B"}]})",
+         "object \"B\" has no Widget"},
+        {"duplicate name", R"({"objects":[{"name":"A","children":[{"name":"B"},{"name":"B"}]}]})",
+         "test.json: object \"A/B\": duplicate object name \"B\" under \"A\""},
+        {"broken JSON", R"({"objects":[{"name":"A")", "test.json: not valid JSON"},
+        {"unknown object key", R"({"objects":[{"name":"A","colour":1}]})", "unknown key \"colour\""},
+        {"missing prefab", R"({"objects":[{"name":"A","prefab":"prefabs/none"}]})", "prefab \"prefabs/none\" not found"},
+        {"prefab path escaping", R"({"objects":[{"name":"A","prefab":"../secret"}]})", "bad prefab name"},
+    };
+    for (const Case& c : cases) {
+        std::string err;
+        auto roots = Load(c.scene, &err);
+        EXPECT_FALSE(roots) << c.what;
+        EXPECT_NE(err.find(c.message), std::string::npos) << c.what << ": " << err;
+    }
+}
+
+TEST_F(SceneLoaderTest, UnknownSceneIsLoggedAndCurrentSceneKeepsRunning) {
+    LogCapture log;
+    ASSERT_TRUE(engine.LoadSceneNow("Small"));
+    EXPECT_EQ(engine.activeSceneName(), "Small");
+    engine.LoadScene("NoSuchScene");
+    engine.Frame(1 / 60.0);
+    EXPECT_EQ(engine.activeSceneName(), "Small");
+    EXPECT_NE(engine.FindPath("Holder"), nullptr);
+    EXPECT_TRUE(log.Contains("cannot load scene \"NoSuchScene\""));
+}
+
+TEST_F(SceneLoaderTest, InstantiateClonesAndRemapsInnerReferences) {
+    std::string err;
+    auto roots = Load(R"({"objects":[{"name":"T","components":[{"type":"Widget","count":4,"other":"T/Kid"}],
+                         "children":[{"name":"Kid"}]}]})", &err);
+    ASSERT_TRUE(roots) << err;
+    GameObject* t = engine.Adopt(std::move((*roots)[0]));
+    GameObject* copy = engine.Instantiate(*t);
+    auto* w = copy->GetComponent<Widget>();
+    EXPECT_EQ(w->count, 4);
+    EXPECT_EQ(w->other.get(), copy->Find("Kid"));
+}
