@@ -21,6 +21,10 @@ inline constexpr float kSmartBannerHeight = 90.0f;
 // Where a banner of that size sits. A smart banner spans the width, so its corners are its centre.
 AdRect BannerRect(AdSize size, AdPosition position);
 
+// The buttons of the full-screen adverts.
+inline constexpr AdRect kFullScreenCloseButton{kCanvasWidth - 130.0f, 30.0f, 100.0f, 100.0f};
+inline constexpr AdRect kFullScreenInstallButton{(kCanvasWidth - 420.0f) / 2, 820.0f, 420.0f, 110.0f};
+
 struct RequestRecord {
     AdFormat format = AdFormat::Banner;
     std::string unitId;

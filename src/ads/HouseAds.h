@@ -111,6 +111,13 @@ public:
     void PostEventLocked(const std::shared_ptr<AdCore>& core, EventKind kind, std::string message = {});
     void PostResolveLocked(const std::shared_ptr<AdCore>& core, Outcome outcome);
     std::shared_ptr<AdCore> FindLocked(const AdCore* core) const;
+    // Loads not yet handed to the worker, oldest request first.
+    std::vector<std::shared_ptr<AdCore>> WaitingLoadsLocked(bool dueOnly) const;
+    bool runningLocked() const { return running_; }
+    // Puts a loaded interstitial or video on screen; false (with a log line) when it cannot be.
+    bool ShowFullScreenLocked(const std::shared_ptr<AdCore>& core);
+    // The player tapped the advertised game: the leaving event follows. Returns its store address.
+    std::string ClickLocked(const std::shared_ptr<AdCore>& core, const Creative& creative);
     // Ends the shown full-screen ad; a finished video grants its reward first.
     void CloseFullScreenLocked(bool rewarded);
     // Advances real time: shown ads, then loads that have become due.
@@ -141,6 +148,7 @@ private:
     std::condition_variable wake_;
     std::condition_variable idle_;
     std::deque<Job> jobs_;
+    bool running_ = false;
     bool stopping_ = false;
     bool busy_ = false;
     std::thread worker_;

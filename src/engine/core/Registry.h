@@ -97,8 +97,10 @@ class TypeBuilder {
 public:
     explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
-    template <class V>
-    TypeBuilder& Field(const char* name, V T::*member) {
+    // B may be T or one of its bases (fields declared on a shared base class).
+    template <class V, class B>
+    TypeBuilder& Field(const char* name, V B::*member) {
+        static_assert(std::is_base_of_v<B, T>, "the field must belong to the component or a base of it");
         FieldInfo f;
         f.name = name;
         f.typeName = FieldCodec<V>::Name();
@@ -112,8 +114,9 @@ public:
         return *this;
     }
     // An enumeration written in the scene by member name (or by number).
-    template <class E>
-    TypeBuilder& Enum(const char* name, E T::*member, std::vector<std::pair<std::string, int>> members) {
+    template <class E, class B>
+    TypeBuilder& Enum(const char* name, E B::*member, std::vector<std::pair<std::string, int>> members) {
+        static_assert(std::is_base_of_v<B, T>, "the field must belong to the component or a base of it");
         FieldInfo f;
         f.name = name;
         f.typeName = "enum";

@@ -1,8 +1,14 @@
 #include "engine/core/Registry.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/RigidBody.h"
 
 namespace sky {
 
 // Registers this folder's components with the scene loader.
-void RegisterPhysicsComponents() {}
+void RegisterPhysicsComponents() {
+    auto& r = ComponentRegistry::Global();
+    r.Add<RigidBody>("RigidBody");
+    r.Add<BoxCollider>("BoxCollider");
+}
 
 }  // namespace sky

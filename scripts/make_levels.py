@@ -1,0 +1,367 @@
+#!/usr/bin/env python3
+"""Builds the twenty track prefabs (assets/levels/levelNN.json) from short track descriptions.
+
+Each track is a chain of pieces: straight road, curves, ramps, jumps over gaps and narrow beams,
+laid out by a turtle that walks forward (+Z at heading 0) and turns. Road tiles stay at most 20 m
+long so the wheel rays always find a face close by. Every level gets its start marker, respawn
+markers along the way, the void below the track (and obstacles from level 3 on) as hazards, the
+finish volume with its finish camera, and the path the autopilot follows.
+
+Run it again after changing a description: python3 scripts/make_levels.py
+"""
+import json
+import math
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+OUT = os.path.join(HERE, "..", "assets", "levels")
+
+ROAD = "#3B3F46"
+ROAD_ALT = "#464A52"
+EDGE = "#F2B233"
+PILLAR = "#9AA3AD"
+OBSTACLE = "#D8372E"
+MOVER = "#E0662B"
+FINISH = "#2EBF5B"
+
+
+def r3(v):
+    return [round(float(x), 3) for x in v]
+
+
+class Track:
+    def __init__(self, level, height, width):
+        self.level = level
+        self.x, self.y, self.z = 0.0, float(height), 0.0
+        self.heading = 0.0  # degrees, 0 = +Z, 90 = +X
+        self.width = float(width)
+        self.tiles = []
+        self.decor = []
+        self.respawns = []
+        self.hazards = []
+        self.path = []  # [x, y, z, speed]
+        self.n = 0
+        self.lane = 0.0  # lateral offset of the autopilot line (+ = right)
+        self.speed = 14.0
+        self.since_respawn = 0.0
+        self.min_y = self.y
+        self.bounds = [0.0, 0.0, 0.0, 0.0]
+        self._add_path_point()
+
+    # --- helpers ---------------------------------------------------------------------------------
+    def dir(self):
+        a = math.radians(self.heading)
+        return math.sin(a), math.cos(a)
+
+    def right(self):
+        a = math.radians(self.heading + 90)
+        return math.sin(a), math.cos(a)
+
+    def _grow(self, x, z):
+        b = self.bounds
+        b[0], b[1], b[2], b[3] = min(b[0], x), max(b[1], x), min(b[2], z), max(b[3], z)
+
+    def _add_path_point(self, speed=None):
+        rx, rz = self.right()
+        self.path.append(r3([self.x + rx * self.lane, self.y + 0.2, self.z + rz * self.lane]) + [round(speed or self.speed, 2)])
+
+    def _tile(self, length, rise=0.0, width=None, name=None):
+        """One road box from the current point, `length` forward, climbing `rise`."""
+        width = width or self.width
+        dx, dz = self.dir()
+        cx = self.x + dx * length / 2
+        cz = self.z + dz * length / 2
+        cy = self.y + rise / 2 - 0.5
+        pitch = -math.degrees(math.atan2(rise, length))
+        slope_len = math.hypot(length, rise)
+        self.n += 1
+        colour = ROAD if self.n % 2 else ROAD_ALT
+        self.tiles.append({
+            "name": name or "Road%03d" % self.n,
+            "position": r3([cx, cy, cz]),
+            "rotation": r3([pitch, self.heading, 0]),
+            "scale": r3([width, 1.0, slope_len + 0.6]),
+            "components": [
+                {"type": "MeshRenderer", "mesh": "box", "pattern": "road", "color": colour},
+                {"type": "BoxCollider"},
+            ],
+        })
+        # Kerbs: visual only, they mark the edge without tripping the wheels.
+        for side in (-1, 1):
+            rx, rz = self.right()
+            off = side * (width / 2 - 0.15)
+            self.decor.append({
+                "name": "Kerb%03d%s" % (self.n, "L" if side < 0 else "R"),
+                "position": r3([cx + rx * off, cy + 0.6, cz + rz * off]),
+                "rotation": r3([pitch, self.heading, 0]),
+                "scale": r3([0.3, 0.2, slope_len + 0.6]),
+                "components": [{"type": "MeshRenderer", "mesh": "box", "pattern": "edge", "color": EDGE,
+                                "castShadows": False}],
+            })
+        if self.n % 3 == 0 and self.y > 4:
+            self.decor.append({
+                "name": "Pillar%03d" % self.n,
+                "position": r3([cx, (cy - 0.5) / 2, cz]),
+                "scale": r3([1.6, cy - 0.5, 1.6]),
+                "components": [{"type": "MeshRenderer", "mesh": "cylinder", "color": PILLAR}],
+            })
+        self.x += dx * length
+        self.z += dz * length
+        self.y += rise
+        self.min_y = min(self.min_y, self.y)
+        self._grow(self.x, self.z)
+
+    def _walk(self, length, rise=0.0, width=None, speed=None, step=5.0):
+        """Lays tiles of at most 20 m, adding autopilot points every `step` metres."""
+        remaining = length
+        while remaining > 1e-6:
+            piece = min(20.0, remaining)
+            sub_rise = rise * piece / length
+            # autopilot points inside this tile
+            sx, sy, sz = self.x, self.y, self.z
+            dx, dz = self.dir()
+            k = 1
+            while k * step < piece - 1e-6:
+                f = k * step
+                rx, rz = self.right()
+                self.path.append(r3([sx + dx * f + rx * self.lane, sy + sub_rise * f / piece + 0.2,
+                                     sz + dz * f + rz * self.lane]) + [round(speed or self.speed, 2)])
+                k += 1
+            self._tile(piece, sub_rise, width)
+            self._add_path_point(speed)
+            remaining -= piece
+            self.since_respawn += piece
+
+    # --- pieces ----------------------------------------------------------------------------------
+    def straight(self, length, speed=None, width=None):
+        self._walk(length, 0.0, width, speed)
+        return self
+
+    def ramp(self, length, rise, speed=None):
+        self._walk(length, rise, None, speed)
+        return self
+
+    def curve(self, angle, radius, speed=None):
+        """Turns by `angle` degrees (+ right) along an arc of `radius` metres."""
+        arc = abs(math.radians(angle)) * radius
+        pieces = max(2, int(math.ceil(arc / 6.0)))
+        step_angle = angle / pieces
+        step_len = arc / pieces
+        for _ in range(pieces):
+            self.heading += step_angle / 2
+            self._walk(step_len, 0.0, None, speed, step=step_len)
+            self.heading += step_angle / 2
+        return self
+
+    def gap(self, length, drop, speed):
+        """A jump: a short kicker, empty space, and a landing `drop` metres lower."""
+        self._walk(8.0, 1.2, None, speed)
+        dx, dz = self.dir()
+        self.x += dx * length
+        self.z += dz * length
+        self.y -= drop + 1.2
+        self._grow(self.x, self.z)
+        self._add_path_point(speed)
+        self._walk(12.0, 0.0, None, speed)
+        return self
+
+    def beam(self, length, width, speed=None):
+        self._walk(length, 0.0, width, speed or min(self.speed, 9.0))
+        return self
+
+    def set_lane(self, lane):
+        self.lane = lane
+        return self
+
+    def set_speed(self, speed):
+        self.speed = speed
+        return self
+
+    def obstacle(self, lateral, ahead=6.0, size=2.4, moving=None):
+        """A hazard block `ahead` metres in front, `lateral` metres right of the centre line."""
+        dx, dz = self.dir()
+        rx, rz = self.right()
+        px = self.x + dx * ahead + rx * lateral
+        pz = self.z + dz * ahead + rz * lateral
+        comps = [
+            {"type": "MeshRenderer", "mesh": "box", "pattern": "checker", "color": MOVER if moving else OBSTACLE},
+            {"type": "BoxCollider", "isTrigger": True},
+        ]
+        if moving:
+            amp, period = moving
+            comps.append({"type": "MovingObstacle", "offset": r3([rx * amp, 0, rz * amp]), "period": period})
+        self.hazards.append({
+            "name": "Obstacle%02d" % (len(self.hazards) + 1),
+            "tag": "GameOver",
+            "position": r3([px, self.y + size / 2, pz]),
+            "rotation": r3([0, self.heading, 0]),
+            "scale": r3([size, size, size]),
+            "components": comps,
+        })
+        return self
+
+    def respawn(self):
+        """A respawn marker here (on a flat stretch)."""
+        self.respawns.append({
+            "name": "Respawn%02d" % (len(self.respawns) + 1),
+            "tag": "RespawnPoint",
+            "position": r3([self.x, self.y + 0.1, self.z]),
+            "rotation": r3([0, self.heading, 0]),
+            "components": [{"type": "BoxCollider", "isTrigger": True,
+                            "size": r3([self.width, 4.0, 2.0]), "center": [0, 2.0, 0]}],
+        })
+        self.since_respawn = 0.0
+        return self
+
+    # --- the prefab ------------------------------------------------------------------------------
+    def finish(self):
+        dx, dz = self.dir()
+        self.straight(10)
+        fx, fz = self.x, self.z
+        self.straight(25, speed=6.0)  # run-out after the line
+        finish = {
+            "name": "Finish",
+            "tag": "LevelComplete",
+            "position": r3([fx, self.y, fz]),
+            "rotation": r3([0, self.heading, 0]),
+            "components": [{"type": "BoxCollider", "isTrigger": True,
+                            "size": r3([self.width, 5.0, 3.0]), "center": [0, 2.5, 0]}],
+            "children": [
+                {"name": "EndPointCamera", "active": False,
+                 "position": [9.0, 6.0, 22.0], "rotation": [14.0, -160.0, 0.0],
+                 "components": [{"type": "Camera", "fieldOfView": 55, "depth": 5}]},
+                {"name": "GatePostL", "position": r3([-self.width / 2 - 0.6, 3.0, 0]), "scale": [0.8, 6.0, 0.8],
+                 "components": [{"type": "MeshRenderer", "mesh": "box", "color": FINISH}]},
+                {"name": "GatePostR", "position": r3([self.width / 2 + 0.6, 3.0, 0]), "scale": [0.8, 6.0, 0.8],
+                 "components": [{"type": "MeshRenderer", "mesh": "box", "color": FINISH}]},
+                {"name": "Banner", "position": [0, 6.3, 0], "scale": r3([self.width + 2.0, 1.2, 0.4]),
+                 "components": [{"type": "MeshRenderer", "mesh": "box", "pattern": "checker", "color": "#FFFFFF",
+                                 "emissive": "#202020"}]},
+            ],
+        }
+        # Stop the autopilot past the line, before the run-out ends.
+        for p in self.path[-5:]:
+            p[3] = 4.0
+        b = self.bounds
+        margin = 120.0
+        size_x = b[1] - b[0] + 2 * margin
+        size_z = b[3] - b[2] + 2 * margin
+        void_top = self.min_y - 8.0
+        void = {
+            "name": "Void",
+            "tag": "GameOver",
+            "position": r3([(b[0] + b[1]) / 2, void_top - 30.0, (b[2] + b[3]) / 2]),
+            "components": [{"type": "BoxCollider", "isTrigger": True, "size": r3([size_x, 60.0, size_z])}],
+        }
+        start = {
+            "name": "Start",
+            "position": r3([0, START_Y[self.level] + 0.6, 8.0]),
+            "rotation": [0, 0, 0],
+        }
+        return {
+            "name": "Level%d" % self.level,
+            "components": [{"type": "AutopilotPath", "points": [p for p in self.path if True]}],
+            "children": [
+                start,
+                {"name": "Track", "children": self.tiles},
+                {"name": "Decor", "children": self.decor},
+                {"name": "Respawns", "children": self.respawns},
+                {"name": "Hazards", "children": [void] + self.hazards},
+                finish,
+            ],
+        }
+
+
+START_Y = {}
+
+
+def level(n, height, width):
+    START_Y[n] = height
+    t = Track(n, height, width)
+    t.straight(16, speed=8.0)
+    return t
+
+
+def build():
+    L = {}
+    # 1: a wide, gentle road with one easy bend.
+    L[1] = (level(1, 30, 12).straight(60).respawn().curve(45, 60).straight(60).respawn()
+            .curve(-45, 60).straight(80).finish())
+    # 2: longer, two bends and a gentle climb.
+    L[2] = (level(2, 32, 11).straight(50).respawn().curve(60, 45).ramp(60, 6).straight(40).respawn()
+            .curve(-90, 40).straight(60).finish())
+    # 3: first obstacles, keep right then left.
+    L[3] = (level(3, 34, 10).straight(30).respawn().set_lane(2.5).obstacle(-2.5, 12).straight(40)
+            .set_lane(-2.5).obstacle(2.5, 14).straight(40).set_lane(0).respawn().curve(70, 40)
+            .straight(60).finish())
+    # 4: a down and up roller with a bend.
+    L[4] = (level(4, 40, 10).straight(30).respawn().ramp(50, -8).straight(20).ramp(50, 8).respawn()
+            .curve(-60, 35).straight(40).finish())
+    # 5: narrower, S-bends.
+    L[5] = (level(5, 36, 9).straight(30).respawn().curve(80, 30, 10).curve(-80, 30, 10).respawn()
+            .straight(40).set_lane(2.2).obstacle(-2.2, 10).straight(30).set_lane(0).curve(60, 35).straight(50).finish())
+    # 6: first jump.
+    L[6] = (level(6, 40, 9).straight(40).respawn().set_speed(15).gap(6, 0.5, 16).straight(40).respawn()
+            .curve(-70, 35).straight(30).set_lane(-2).obstacle(2, 10).straight(40).set_lane(0).finish())
+    # 7: a moving block and a climb.
+    L[7] = (level(7, 36, 9).straight(30).respawn().set_lane(2.2).obstacle(-2.4, 16, moving=(1.2, 3.0)).straight(40)
+            .set_lane(0).ramp(60, 8).respawn().curve(90, 30, 10).straight(40).finish())
+    # 8: short and sharp (the quickest level).
+    L[8] = (level(8, 38, 8).straight(30).respawn().curve(60, 28, 11).straight(30).set_lane(-1.8)
+            .obstacle(1.8, 10).straight(25).set_lane(0).straight(10).finish())
+    # 9: hairpin.
+    L[9] = (level(9, 42, 9).straight(40).respawn().curve(180, 18, 8).straight(40).respawn()
+            .set_lane(2).obstacle(-2.2, 12).straight(40).set_lane(0).curve(-60, 30).straight(30).finish())
+    # 10: jump and S.
+    L[10] = (level(10, 44, 8).straight(40).respawn().gap(7, 1.0, 16).straight(30).respawn()
+             .curve(-70, 26, 10).curve(70, 26, 10).straight(30).set_lane(1.8).obstacle(-2, 10, moving=(1.0, 2.5))
+             .straight(30).set_lane(0).finish())
+    # 11: long climb to a narrow beam.
+    L[11] = (level(11, 40, 8).straight(40).respawn().ramp(80, 10).straight(20).respawn()
+             .beam(60, 5.5).straight(20).respawn().curve(90, 25, 9).straight(40).ramp(60, -8).straight(40).finish())
+    # 12: twisty with movers.
+    L[12] = (level(12, 46, 8).straight(30).respawn().curve(90, 22, 9).set_lane(-1.8).obstacle(1.9, 10, moving=(1.0, 3.0))
+             .straight(30).set_lane(0).curve(-90, 22, 9).respawn().straight(40).gap(6, 0.5, 15).straight(30).finish())
+    # 13: double hairpin.
+    L[13] = (level(13, 48, 8).straight(40).respawn().curve(180, 16, 7.5).straight(30).respawn()
+             .curve(-180, 16, 7.5).straight(40).set_lane(2).obstacle(-2, 12).straight(30).set_lane(0).finish())
+    # 14: beam and jump.
+    L[14] = (level(14, 50, 7.5).straight(40).respawn().beam(50, 5.0).straight(20).respawn().gap(8, 1.0, 16)
+             .straight(30).curve(80, 24, 9).straight(40).finish())
+    # 15: rollercoaster.
+    L[15] = (level(15, 50, 7.5).straight(30).respawn().ramp(40, -8).ramp(40, 8).respawn().ramp(40, -8)
+             .ramp(40, 8).respawn().curve(-100, 24, 9).straight(40).finish())
+    # 16: movers on a narrow road.
+    L[16] = (level(16, 52, 7).straight(40).respawn().set_lane(1.6).obstacle(-1.8, 12, moving=(0.8, 2.5)).straight(30)
+             .set_lane(-1.6).obstacle(1.8, 12, moving=(0.8, 2.2)).straight(30).set_lane(0).respawn()
+             .curve(120, 20, 8).straight(40).gap(7, 0.8, 16).straight(40).finish())
+    # 17: long technical run.
+    L[17] = (level(17, 54, 7).straight(40).respawn().curve(90, 20, 8).beam(50, 5.0).respawn().curve(-90, 20, 8)
+             .ramp(50, 8).straight(20).respawn().gap(8, 1.0, 16).straight(30).curve(180, 16, 7).straight(40).finish())
+    # 18: narrow beams and hairpin.
+    L[18] = (level(18, 56, 6.5).straight(40).respawn().beam(60, 4.8).respawn().curve(180, 15, 7).beam(50, 4.8)
+             .respawn().set_lane(1.4).obstacle(-1.6, 12, moving=(0.7, 2.0)).straight(30).set_lane(0)
+             .curve(-90, 20, 8).straight(40).finish())
+    # 19: jumps in a row.
+    L[19] = (level(19, 58, 6.5).straight(40).respawn().gap(7, 0.8, 16).straight(20).respawn().gap(8, 1.0, 16)
+             .straight(30).respawn().curve(-120, 18, 8).beam(60, 4.6).respawn().ramp(40, -6).straight(40).finish())
+    # 20: everything.
+    L[20] = (level(20, 60, 6).straight(40).respawn().curve(90, 18, 8).beam(60, 4.5).respawn().gap(8, 1.0, 16)
+             .straight(30).respawn().curve(180, 15, 7).set_lane(1.3).obstacle(-1.5, 12, moving=(0.7, 2.0))
+             .straight(30).set_lane(0).respawn().ramp(60, 10).curve(-90, 20, 8).straight(20).respawn()
+             .gap(8, 1.0, 16).straight(30).curve(90, 20, 8).straight(40).finish())
+    return L
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    for n, t in build().items():
+        prefab = t if isinstance(t, dict) else t
+        with open(os.path.join(OUT, "level%02d.json" % n), "w") as f:
+            json.dump(prefab, f, separators=(",", ":"))
+            f.write("\n")
+    print("wrote %d levels to %s" % (len(build()), os.path.normpath(OUT)))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,55 @@
+#pragma once
+#include <memory>
+
+#include "ads/AdState.h"
+#include "engine/render/Overlay.h"
+
+namespace sky::ads::detail {
+
+struct AdCore;
+
+// A tap is a press and a release on the same control.
+class TapTracker {
+public:
+    // Returns the control tapped by this event, or -1.
+    int Feed(int controlUnderPointer, bool pressed, bool released);
+
+private:
+    int pressedOn_ = -1;
+};
+
+// Every shown, loaded banner at its place. Takes the pointer only over a banner.
+class BannerOverlay : public Overlay {
+public:
+    bool visible() const override;
+    void Draw(OverlayPainter& painter) override;
+    bool OnPointer(glm::vec2 position, bool pressed, bool released) override;
+
+private:
+    std::weak_ptr<AdCore> pressed_;
+};
+
+// The shown interstitial: the advertised game over the whole screen; its close button appears
+// after two seconds of real time.
+class InterstitialOverlay : public Overlay {
+public:
+    bool visible() const override;
+    void Draw(OverlayPainter& painter) override;
+    bool OnPointer(glm::vec2 position, bool pressed, bool released) override;
+
+private:
+    TapTracker tap_;
+};
+
+// The shown rewarded video: a countdown to the reward and a close button usable at any time.
+class VideoOverlay : public Overlay {
+public:
+    bool visible() const override;
+    void Draw(OverlayPainter& painter) override;
+    bool OnPointer(glm::vec2 position, bool pressed, bool released) override;
+
+private:
+    TapTracker tap_;
+};
+
+}  // namespace sky::ads::detail

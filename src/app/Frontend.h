@@ -1,0 +1,25 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace sky {
+
+class Engine;
+
+// What the frame loop talks to: a desktop window with sound, or nothing at all (headless).
+class Frontend {
+public:
+    virtual ~Frontend() = default;
+    // Window, keyboard, pointer and controller events since the last frame.
+    virtual void PumpEvents() {}
+    // Shows the frame the engine just rendered and paces the loop.
+    virtual void Present() {}
+    // Writes what the window shows as a PNG (a relative name goes into the screenshot folder).
+    virtual void Screenshot(const std::string& file) = 0;
+};
+
+std::unique_ptr<Frontend> CreateFrontend(Engine& engine, bool headless, const std::filesystem::path& screenshotDir,
+                                         std::string* error);
+
+}  // namespace sky

@@ -1,0 +1,738 @@
+#include "engine/render/GlRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/platform/Log.h"
+#include "engine/platform/Screen.h"
+#include "engine/render/Camera.h"
+#include "engine/render/GlUtil.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/PrimitiveMeshes.h"
+#include "engine/render/RainEmitter.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/render/SkyMaterial.h"
+#include "engine/render/UiPainter.h"
+
+namespace sky {
+
+namespace {
+
+const char* kMeshVs = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 iM0;
+layout(location = 3) in vec4 iM1;
+layout(location = 4) in vec4 iM2;
+layout(location = 5) in vec4 iM3;
+layout(location = 6) in vec4 iColor;
+layout(location = 7) in vec4 iEmissive;
+uniform mat4 uViewProj;
+uniform mat4 uShadowMatrix;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec3 vPat;
+out vec3 vLocalN;
+out vec3 vScale;
+out vec4 vColor;
+out vec3 vEmissive;
+out vec4 vShadow;
+flat out int vPattern;
+void main() {
+    mat4 m = mat4(iM0, iM1, iM2, iM3);
+    vec3 s = vec3(length(iM0.xyz), length(iM1.xyz), length(iM2.xyz));
+    vec4 w = m * vec4(aPos, 1.0);
+    vWorld = w.xyz;
+    vNormal = mat3(m) * (aNormal / max(s * s, vec3(1e-8)));
+    vPat = aPos * s;
+    vLocalN = aNormal;
+    vScale = s;
+    vColor = iColor;
+    vEmissive = iEmissive.rgb;
+    vPattern = int(iEmissive.w + 0.5);
+    vShadow = uShadowMatrix * w;
+    gl_Position = uViewProj * w;
+}
+)";
+
+const char* kMeshFs = R"(#version 330 core
+in vec3 vWorld;
+in vec3 vNormal;
+in vec3 vPat;
+in vec3 vLocalN;
+in vec3 vScale;
+in vec4 vColor;
+in vec3 vEmissive;
+in vec4 vShadow;
+flat in int vPattern;
+uniform vec3 uCameraPos;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+uniform vec3 uFogColor;
+uniform float uFogDensity;
+uniform int uSpotCount;
+uniform vec4 uSpotPos[4];
+uniform vec4 uSpotDir[4];
+uniform vec4 uSpotColor[4];
+uniform sampler2DShadow uShadowMap;
+uniform int uShadowOn;
+uniform float uShadowTexel;
+out vec4 oColor;
+
+float Hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+float Noise(vec2 p) {
+    vec2 i = floor(p), f = fract(p);
+    vec2 u = f * f * (3.0 - 2.0 * f);
+    return mix(mix(Hash(i), Hash(i + vec2(1, 0)), u.x), mix(Hash(i + vec2(0, 1)), Hash(i + vec2(1, 1)), u.x), u.y);
+}
+// 1 inside [a, b], 0 outside, with a one-pixel soft edge.
+float Band(float x, float a, float b) {
+    float w = max(fwidth(x), 1e-4);
+    return clamp(min(x - a, b - x) / w + 0.5, 0.0, 1.0);
+}
+
+vec3 Albedo() {
+    vec3 c = vColor.rgb;
+    if (vPattern == 1) {  // road: markings on the upward faces only
+        if (vLocalN.y < 0.5) return c * 0.8;
+        float half_ = vScale.x * 0.5;
+        float ax = abs(vPat.x);
+        float edge = Band(ax, half_ - 0.45, half_ - 0.25);
+        float dash = Band(ax, -1.0, 0.09) * Band(fract(vPat.z / 6.0), 0.0, 0.5);
+        float grain = 0.92 + 0.08 * Noise(vPat.xz * 3.0);
+        return mix(c * grain, vec3(0.92), max(edge, dash * step(2.5, vScale.x)));
+    }
+    if (vPattern == 2) {  // edge: kerb stripes along the longer side
+        float a = vScale.x > vScale.z ? vPat.x : vPat.z;
+        float s = Band(fract(a * 0.5), 0.0, 0.5);
+        return mix(vec3(0.95), c, s);
+    }
+    if (vPattern == 3) {  // checker
+        vec3 q = floor(vPat + 1e-3);
+        float odd = mod(q.x + q.y + q.z, 2.0);
+        return mix(c, c * 0.12, odd);
+    }
+    if (vPattern == 4) {  // grass
+        float n = Noise(vWorld.xz * 0.35) * 0.6 + Noise(vWorld.xz * 2.1) * 0.4;
+        return c * (0.78 + 0.4 * n);
+    }
+    return c;
+}
+
+float Shadow(float ndl) {
+    if (uShadowOn == 0 || ndl <= 0.0) return 1.0;
+    vec3 p = vShadow.xyz / vShadow.w;
+    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    float bias = uShadowTexel * (1.5 + 2.0 * (1.0 - ndl));
+    float o = uShadowTexel * 0.75;
+    float s = texture(uShadowMap, vec3(p.xy + vec2(-o, -o), p.z - bias)) +
+              texture(uShadowMap, vec3(p.xy + vec2(o, -o), p.z - bias)) +
+              texture(uShadowMap, vec3(p.xy + vec2(-o, o), p.z - bias)) +
+              texture(uShadowMap, vec3(p.xy + vec2(o, o), p.z - bias));
+    return s * 0.25;
+}
+
+void main() {
+    vec3 n = normalize(vNormal);
+    if (!gl_FrontFacing) n = -n;
+    vec3 albedo = Albedo();
+    vec3 toSun = -uSunDir;
+    float ndl = max(dot(n, toSun), 0.0);
+    float sh = Shadow(ndl);
+    vec3 viewDir = normalize(uCameraPos - vWorld);
+    vec3 light = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5) + uSunColor * ndl * sh;
+    float spec = pow(max(dot(n, normalize(toSun + viewDir)), 0.0), 40.0) * 0.25 * sh;
+    for (int i = 0; i < uSpotCount; ++i) {
+        vec3 l = uSpotPos[i].xyz - vWorld;
+        float d = length(l);
+        l /= max(d, 1e-4);
+        float fall = clamp(1.0 - d / uSpotPos[i].w, 0.0, 1.0);
+        float cone = smoothstep(uSpotDir[i].w, uSpotColor[i].w, dot(-l, uSpotDir[i].xyz));
+        light += uSpotColor[i].rgb * max(dot(n, l), 0.0) * fall * fall * cone;
+    }
+    vec3 col = albedo * light + uSunColor * spec + vEmissive;
+    float dist = length(uCameraPos - vWorld);
+    float f = exp(-pow(uFogDensity * dist, 2.0));
+    oColor = vec4(mix(uFogColor, col, f), 1.0);
+}
+)";
+
+const char* kDepthVs = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 2) in vec4 iM0;
+layout(location = 3) in vec4 iM1;
+layout(location = 4) in vec4 iM2;
+layout(location = 5) in vec4 iM3;
+uniform mat4 uViewProj;
+void main() { gl_Position = uViewProj * (mat4(iM0, iM1, iM2, iM3) * vec4(aPos, 1.0)); }
+)";
+
+const char* kDepthFs = R"(#version 330 core
+void main() {}
+)";
+
+// A full-screen triangle at the far plane, drawn after the opaque world so that only the
+// uncovered pixels pay for the sky.
+const char* kSkyVs = R"(#version 330 core
+out vec2 vNdc;
+void main() {
+    vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2) * 2.0 - 1.0;
+    vNdc = p;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* kSkyFs = R"(#version 330 core
+in vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+uniform vec3 uSunColor;
+uniform vec3 uSunDir;
+uniform float uSunIntensity;
+uniform int uStorm;
+uniform float uTime;
+out vec4 oColor;
+float Hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+float Noise(vec2 p) {
+    vec2 i = floor(p), f = fract(p);
+    vec2 u = f * f * (3.0 - 2.0 * f);
+    return mix(mix(Hash(i), Hash(i + vec2(1, 0)), u.x), mix(Hash(i + vec2(0, 1)), Hash(i + vec2(1, 1)), u.x), u.y);
+}
+void main() {
+    vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0);
+    vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+    vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
+    float y = dir.y;
+    vec3 col = y >= 0.0 ? mix(uHorizon, uZenith, pow(clamp(y, 0.0, 1.0), 0.6))
+                        : mix(uHorizon, uGround, clamp(-y * 6.0, 0.0, 1.0));
+    vec3 toSun = -uSunDir;
+    float cosSun = max(dot(dir, toSun), 0.0);
+    if (uStorm == 0) {
+        col += uSunColor * (pow(cosSun, 900.0) * 4.0 + pow(cosSun, 12.0) * 0.25) * min(uSunIntensity, 1.5);
+    } else if (y > -0.05) {
+        // Low, heavy cloud: the sun's intensity lights it, so lightning flashes show in the sky.
+        vec2 uv = dir.xz / (y + 0.15) * 1.5 + vec2(uTime * 0.03, uTime * 0.01);
+        float c = Noise(uv) * 0.55 + Noise(uv * 2.3) * 0.3 + Noise(uv * 5.1) * 0.15;
+        vec3 cloud = mix(uZenith * 0.6, uHorizon, c) * (0.55 + 0.45 * clamp(uSunIntensity, 0.0, 2.0));
+        col = mix(col, cloud, smoothstep(-0.05, 0.12, y));
+    }
+    oColor = vec4(col, 1.0);
+}
+)";
+
+// Drops sit in a world-fixed lattice that wraps around the camera, so the rain does not slide
+// along when the camera moves, yet never runs out.
+const char* kRainVs = R"(#version 330 core
+uniform mat4 uViewProj;
+uniform vec3 uCameraPos;
+uniform float uRadius;
+uniform float uTime;
+uniform float uSpeed;
+uniform float uLength;
+out float vFade;
+float Hash(float n) { return fract(sin(n) * 43758.5453); }
+void main() {
+    int drop = gl_VertexID >> 1;
+    float id = float(drop);
+    vec3 r = vec3(Hash(id * 1.31 + 0.1), Hash(id * 2.17 + 3.7), Hash(id * 0.73 + 9.2));
+    float box = uRadius * 2.0;
+    vec2 xz = uCameraPos.xz + (fract(r.xy - uCameraPos.xz / box) - 0.5) * box;
+    float fall = fract(r.z + uTime * uSpeed / box);
+    float y = uCameraPos.y + uRadius * 0.6 - fall * box * 0.8;
+    vec3 p = vec3(xz.x, y, xz.y);
+    if ((gl_VertexID & 1) == 1) p += vec3(0.08, 1.0, 0.04) * uLength;
+    vFade = 1.0 - clamp(length(xz - uCameraPos.xz) / uRadius, 0.0, 1.0);
+    gl_Position = uViewProj * vec4(p, 1.0);
+}
+)";
+
+const char* kRainFs = R"(#version 330 core
+in float vFade;
+uniform vec3 uColor;
+out vec4 oColor;
+void main() { oColor = vec4(uColor, 0.45 * vFade); }
+)";
+
+int PatternId(const std::string& p) {
+    if (p == "road") return 1;
+    if (p == "edge") return 2;
+    if (p == "checker") return 3;
+    if (p == "grass") return 4;
+    return 0;
+}
+
+glm::vec3 Rgb(const Color& c) { return {c.r, c.g, c.b}; }
+
+struct Frustum {
+    std::array<glm::vec4, 6> planes;
+    explicit Frustum(const glm::mat4& m) {
+        glm::mat4 t = glm::transpose(m);
+        planes = {t[3] + t[0], t[3] - t[0], t[3] + t[1], t[3] - t[1], t[3] + t[2], t[3] - t[2]};
+        for (auto& p : planes) p /= glm::length(glm::vec3(p));
+    }
+    bool Sphere(glm::vec3 c, float r) const {
+        for (auto& p : planes)
+            if (glm::dot(glm::vec3(p), c) + p.w < -r) return false;
+        return true;
+    }
+};
+
+// The neutral view used when no camera is live: a little above the origin, looking ahead.
+constexpr glm::vec3 kNeutralEye{0.0f, 2.0f, -10.0f};
+
+}  // namespace
+
+GlRenderer::GlRenderer() = default;
+
+GlRenderer::~GlRenderer() {
+    writer_.Flush();
+    if (!ready_) return;
+    for (auto& m : meshes_) {
+        glDeleteVertexArrays(1, &m.vao);
+        glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ibo);
+    }
+    glDeleteBuffers(1, &instanceVbo_);
+    glDeleteVertexArrays(1, &emptyVao_);
+    for (GLuint p : {meshProgram_, depthProgram_, skyProgram_, rainProgram_}) glDeleteProgram(p);
+    glDeleteFramebuffers(1, &msaaFbo_);
+    glDeleteRenderbuffers(1, &msaaColor_);
+    glDeleteRenderbuffers(1, &msaaDepth_);
+    glDeleteFramebuffers(1, &shadowFbo_);
+    glDeleteTextures(1, &shadowTex_);
+}
+
+FontAtlas& GlRenderer::font() { return ui_->font(); }
+
+bool GlRenderer::Init(std::string* error) {
+    meshProgram_ = gl::BuildProgram("mesh", kMeshVs, kMeshFs, error);
+    depthProgram_ = meshProgram_ ? gl::BuildProgram("depth", kDepthVs, kDepthFs, error) : 0;
+    skyProgram_ = depthProgram_ ? gl::BuildProgram("sky", kSkyVs, kSkyFs, error) : 0;
+    rainProgram_ = skyProgram_ ? gl::BuildProgram("rain", kRainVs, kRainFs, error) : 0;
+    if (!rainProgram_) return false;
+
+    glGenBuffers(1, &instanceVbo_);
+    for (int k = 0; k < kMeshKinds; ++k) {
+        MeshData data = BuildPrimitive(static_cast<PrimitiveMesh>(k));
+        MeshGpu& m = meshes_[static_cast<size_t>(k)];
+        glGenVertexArrays(1, &m.vao);
+        glGenBuffers(1, &m.vbo);
+        glGenBuffers(1, &m.ibo);
+        glBindVertexArray(m.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshData::Vertex)),
+                     data.vertices.data(), GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshData::Vertex), nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshData::Vertex),
+                              reinterpret_cast<void*>(offsetof(MeshData::Vertex, normal)));
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint16_t)),
+                     data.indices.data(), GL_STATIC_DRAW);
+        m.indexCount = static_cast<GLsizei>(data.indices.size());
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+        for (GLuint a = 2; a <= 7; ++a) {
+            glEnableVertexAttribArray(a);
+            glVertexAttribDivisor(a, 1);
+        }
+    }
+    glBindVertexArray(0);
+    glGenVertexArrays(1, &emptyVao_);
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
+
+    ui_ = std::make_unique<UiPainter>();
+    if (!ui_->Init(error)) return false;
+    ready_ = true;
+    return true;
+}
+
+void GlRenderer::SetViewportSize(int width, int height) {
+    width_ = std::max(width, 1);
+    height_ = std::max(height, 1);
+}
+
+void GlRenderer::EnsureTargets(int samples, int shadowSize) {
+    samples = std::min(samples, maxSamples_);
+    if (samples > 0 && (samples != msaaSamples_ || msaaW_ != width_ || msaaH_ != height_)) {
+        if (!msaaFbo_) {
+            glGenFramebuffers(1, &msaaFbo_);
+            glGenRenderbuffers(1, &msaaColor_);
+            glGenRenderbuffers(1, &msaaDepth_);
+        }
+        glBindRenderbuffer(GL_RENDERBUFFER, msaaColor_);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width_, height_);
+        glBindRenderbuffer(GL_RENDERBUFFER, msaaDepth_);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width_, height_);
+        glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColor_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msaaDepth_);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            Log("multisampled target unavailable; drawing without multisampling");
+            maxSamples_ = 0;
+            samples = 0;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        msaaW_ = width_;
+        msaaH_ = height_;
+    }
+    msaaSamples_ = samples;
+    if (shadowSize > 0 && shadowSize != shadowSize_) {
+        if (!shadowFbo_) {
+            glGenFramebuffers(1, &shadowFbo_);
+            glGenTextures(1, &shadowTex_);
+        }
+        glBindTexture(GL_TEXTURE_2D, shadowTex_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
+        glDrawBuffer(GL_NONE);
+        glReadBuffer(GL_NONE);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        shadowSize_ = shadowSize;
+    }
+}
+
+void GlRenderer::UploadInstances() {
+    upload_.clear();
+    for (auto* lists : {&visible_, &casters_})
+        for (auto& l : *lists) upload_.insert(upload_.end(), l.begin(), l.end());
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    size_t bytes = upload_.size() * sizeof(Instance);
+    if (bytes > instanceCapacity_) {
+        instanceCapacity_ = std::max(bytes, instanceCapacity_ * 2);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_), nullptr, GL_STREAM_DRAW);
+    } else {
+        // Orphan the old storage so the driver need not wait for last frame's draws.
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_), nullptr, GL_STREAM_DRAW);
+    }
+    if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), upload_.data());
+}
+
+void GlRenderer::DrawInstances(GLuint, const std::array<std::vector<Instance>, kMeshKinds>& lists, size_t base) {
+    size_t offset = base;
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    for (int k = 0; k < kMeshKinds; ++k) {
+        const auto& list = lists[static_cast<size_t>(k)];
+        if (list.empty()) continue;
+        const MeshGpu& m = meshes_[static_cast<size_t>(k)];
+        glBindVertexArray(m.vao);
+        const size_t at = offset * sizeof(Instance);
+        for (GLuint c = 0; c < 4; ++c)
+            glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                                  reinterpret_cast<void*>(at + c * sizeof(glm::vec4)));
+        glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<void*>(at + offsetof(Instance, color)));
+        glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<void*>(at + offsetof(Instance, emissivePattern)));
+        glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr,
+                                static_cast<GLsizei>(list.size()));
+        ++stats_.drawCalls;
+        offset += list.size();
+    }
+}
+
+void GlRenderer::RenderWorld(Engine& engine, int quality) {
+    const float aspect = static_cast<float>(width_) / static_cast<float>(height_);
+    const double now = engine.time().realtime();
+
+    // ---- view --------------------------------------------------------------------------------
+    glm::mat4 view, proj;
+    glm::vec3 eye;
+    glm::vec3 camForward;
+    float farClip = 1000.0f;
+    if (Camera* cam = Camera::Main()) {
+        view = cam->View();
+        proj = cam->Projection(aspect);
+        eye = cam->transform().position();
+        camForward = cam->transform().forward();
+        farClip = cam->farClip;
+    } else {
+        eye = kNeutralEye;
+        camForward = {0, 0, 1};
+        view = glm::lookAtLH(eye, eye + camForward, glm::vec3(0, 1, 0));
+        proj = glm::perspectiveLH_NO(glm::radians(60.0f), aspect, 0.3f, farClip);
+    }
+    const glm::mat4 viewProj = proj * view;
+    const Frustum frustum(viewProj);
+
+    // ---- sky and lights ----------------------------------------------------------------------
+    SkyLook skyDef;
+    float ambientIntensity = 1.0f;
+    if (RenderSettings* rs = RenderSettings::Current()) {
+        if (SkyMaterial* m = rs->skybox.get()) skyDef = m->Look();
+        ambientIntensity = rs->ambientIntensity;
+    }
+
+    Light* sun = nullptr;
+    struct Spot {
+        glm::vec4 pos, dir, color;
+        float dist;
+    };
+    std::vector<Spot> spots;
+    for (Light* l : engine.FindObjectsOfType<Light>()) {
+        if (!l->isActiveAndEnabled()) continue;
+        if (l->type == Light::Type::Directional) {
+            if (!sun) sun = l;
+            continue;
+        }
+        glm::vec3 p = l->transform().position();
+        float range = std::max(l->range, 0.01f);
+        if (!frustum.Sphere(p, range)) continue;
+        glm::vec3 d = l->transform().forward();
+        float cosOuter = -2.0f, cosInner = -1.0f;  // point lights: no cone
+        if (l->type == Light::Type::Spot) {
+            float half = glm::radians(std::clamp(l->spotAngle, 1.0f, 179.0f) * 0.5f);
+            cosOuter = std::cos(half);
+            cosInner = std::cos(half * 0.75f);
+        }
+        glm::vec3 c = Rgb(l->color) * std::max(l->intensity, 0.0f);
+        spots.push_back({glm::vec4(p, range), glm::vec4(d, cosOuter), glm::vec4(c, cosInner), glm::length(p - eye)});
+    }
+    std::sort(spots.begin(), spots.end(), [](const Spot& a, const Spot& b) { return a.dist < b.dist; });
+    if (spots.size() > kMaxSpots) spots.resize(kMaxSpots);
+    stats_.spotLights = static_cast<int>(spots.size());
+
+    glm::vec3 sunDir = glm::normalize(glm::vec3(0.4f, -0.8f, 0.45f));
+    glm::vec3 sunColor(0.0f);
+    float sunIntensity = 0.0f;
+    if (sun) {
+        sunDir = sun->transform().forward();
+        sunIntensity = std::max(sun->intensity, 0.0f);
+        sunColor = Rgb(sun->color) * Rgb(skyDef.sunColor) * sunIntensity;
+    }
+
+    // ---- gather meshes -----------------------------------------------------------------------
+    const int shadowSize = quality >= 2 ? 2048 : quality == 1 ? 1024 : 0;
+    const bool shadows = shadowSize > 0 && sun && sunIntensity > 0.0f;
+    for (auto& l : visible_) l.clear();
+    for (auto& l : casters_) l.clear();
+    stats_.culled = 0;
+
+    const float shadowExtent = quality >= 2 ? 35.0f : 22.5f;
+    glm::vec3 flatFwd = glm::vec3(camForward.x, 0, camForward.z);
+    flatFwd = glm::length(flatFwd) > 1e-3f ? glm::normalize(flatFwd) : glm::vec3(0, 0, 1);
+    glm::vec3 shadowCenter = eye + flatFwd * (shadowExtent * 0.6f);
+    glm::mat4 lightView = glm::lookAtLH(glm::vec3(0), sunDir,
+                                        std::abs(sunDir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0));
+    glm::mat4 lightViewProj(1.0f);
+    if (shadows) {
+        // Snap the shadow box to whole texels so edges do not crawl as the camera moves.
+        glm::vec3 c = glm::vec3(lightView * glm::vec4(shadowCenter, 1.0f));
+        float texel = 2.0f * shadowExtent / static_cast<float>(shadowSize);
+        c.x = std::floor(c.x / texel) * texel;
+        c.y = std::floor(c.y / texel) * texel;
+        glm::mat4 lightProj = glm::orthoLH_NO(c.x - shadowExtent, c.x + shadowExtent, c.y - shadowExtent,
+                                              c.y + shadowExtent, c.z - 150.0f, c.z + 150.0f);
+        lightViewProj = lightProj * lightView;
+    }
+    const Frustum shadowFrustum(lightViewProj);
+
+    for (MeshRenderer* mr : engine.FindObjectsOfType<MeshRenderer>()) {
+        if (!mr->isActiveAndEnabled()) continue;
+        glm::mat4 m = mr->transform().WorldMatrix();
+        float s = std::max({glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))});
+        glm::vec3 c(m[3]);
+        float r = s * 0.8661f;
+        auto kind = static_cast<size_t>(PrimitiveFromName(mr->mesh));
+        Instance inst{m, glm::vec4(mr->color.r, mr->color.g, mr->color.b, mr->color.a),
+                      glm::vec4(Rgb(mr->emissive), static_cast<float>(PatternId(mr->pattern)))};
+        if (frustum.Sphere(c, r)) visible_[kind].push_back(inst);
+        else ++stats_.culled;
+        if (shadows && mr->castShadows && shadowFrustum.Sphere(c, r)) casters_[kind].push_back(inst);
+    }
+    stats_.meshInstances = 0;
+    stats_.shadowCasters = 0;
+    for (auto& l : visible_) stats_.meshInstances += static_cast<int>(l.size());
+    for (auto& l : casters_) stats_.shadowCasters += static_cast<int>(l.size());
+    UploadInstances();
+    size_t casterBase = 0;
+    for (auto& l : visible_) casterBase += l.size();
+
+    // ---- shadow pass -------------------------------------------------------------------------
+    const int samples = quality >= 2 ? 4 : quality == 1 ? 2 : 0;
+    EnsureTargets(samples, shadows ? shadowSize : 0);
+    stats_.shadowMapSize = shadows ? shadowSize : 0;
+    stats_.samples = msaaSamples_;
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    if (shadows) {
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+        glViewport(0, 0, shadowSize, shadowSize);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.5f, 3.0f);
+        glUseProgram(depthProgram_);
+        glUniformMatrix4fv(gl::Uniform(depthProgram_, "uViewProj"), 1, GL_FALSE, glm::value_ptr(lightViewProj));
+        DrawInstances(depthProgram_, casters_, casterBase);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+    }
+
+    // ---- main pass ---------------------------------------------------------------------------
+    glBindFramebuffer(GL_FRAMEBUFFER, msaaSamples_ > 0 ? msaaFbo_ : 0);
+    glViewport(0, 0, width_, height_);
+    glClearColor(skyDef.horizon.r, skyDef.horizon.g, skyDef.horizon.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
+
+    const GLuint p = meshProgram_;
+    glUseProgram(p);
+    glUniformMatrix4fv(gl::Uniform(p, "uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+    const glm::mat4 bias = glm::translate(glm::mat4(1.0f), glm::vec3(0.5f)) * glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
+    glUniformMatrix4fv(gl::Uniform(p, "uShadowMatrix"), 1, GL_FALSE, glm::value_ptr(bias * lightViewProj));
+    glUniform3fv(gl::Uniform(p, "uCameraPos"), 1, glm::value_ptr(eye));
+    glUniform3fv(gl::Uniform(p, "uSunDir"), 1, glm::value_ptr(sunDir));
+    glUniform3fv(gl::Uniform(p, "uSunColor"), 1, glm::value_ptr(sunColor));
+    glm::vec3 amb = Rgb(skyDef.ambient) * ambientIntensity;
+    glm::vec3 ambSky = amb * 1.1f, ambGround = amb * 0.6f;
+    glUniform3fv(gl::Uniform(p, "uAmbientSky"), 1, glm::value_ptr(ambSky));
+    glUniform3fv(gl::Uniform(p, "uAmbientGround"), 1, glm::value_ptr(ambGround));
+    glm::vec3 fog = Rgb(skyDef.fogColor);
+    glUniform3fv(gl::Uniform(p, "uFogColor"), 1, glm::value_ptr(fog));
+    glUniform1f(gl::Uniform(p, "uFogDensity"), std::max(skyDef.fogDensity, 0.0f));
+    glUniform1i(gl::Uniform(p, "uSpotCount"), static_cast<GLint>(spots.size()));
+    std::array<glm::vec4, kMaxSpots> sp{}, sd{}, sc{};
+    for (size_t i = 0; i < spots.size(); ++i) {
+        sp[i] = spots[i].pos;
+        sd[i] = spots[i].dir;
+        sc[i] = spots[i].color;
+    }
+    glUniform4fv(gl::Uniform(p, "uSpotPos"), kMaxSpots, glm::value_ptr(sp[0]));
+    glUniform4fv(gl::Uniform(p, "uSpotDir"), kMaxSpots, glm::value_ptr(sd[0]));
+    glUniform4fv(gl::Uniform(p, "uSpotColor"), kMaxSpots, glm::value_ptr(sc[0]));
+    glUniform1i(gl::Uniform(p, "uShadowOn"), shadows ? 1 : 0);
+    glUniform1f(gl::Uniform(p, "uShadowTexel"), shadows ? 1.0f / static_cast<float>(shadowSize) : 0.0f);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowTex_);
+    glUniform1i(gl::Uniform(p, "uShadowMap"), 1);
+    glActiveTexture(GL_TEXTURE0);
+    DrawInstances(p, visible_, 0);
+
+    // Sky behind everything drawn so far.
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(skyProgram_);
+    glm::mat4 inv = glm::inverse(viewProj);
+    glUniformMatrix4fv(gl::Uniform(skyProgram_, "uInvViewProj"), 1, GL_FALSE, glm::value_ptr(inv));
+    glm::vec3 z = Rgb(skyDef.zenith), h = Rgb(skyDef.horizon), g = Rgb(skyDef.ground), sc2 = Rgb(skyDef.sunColor);
+    glUniform3fv(gl::Uniform(skyProgram_, "uZenith"), 1, glm::value_ptr(z));
+    glUniform3fv(gl::Uniform(skyProgram_, "uHorizon"), 1, glm::value_ptr(h));
+    glUniform3fv(gl::Uniform(skyProgram_, "uGround"), 1, glm::value_ptr(g));
+    glUniform3fv(gl::Uniform(skyProgram_, "uSunColor"), 1, glm::value_ptr(sc2));
+    glUniform3fv(gl::Uniform(skyProgram_, "uSunDir"), 1, glm::value_ptr(sunDir));
+    glUniform1f(gl::Uniform(skyProgram_, "uSunIntensity"), sun ? sunIntensity : 1.0f);
+    glUniform1i(gl::Uniform(skyProgram_, "uStorm"), skyDef.storm ? 1 : 0);
+    glUniform1f(gl::Uniform(skyProgram_, "uTime"), static_cast<float>(std::fmod(now, 10000.0)));
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.drawCalls;
+
+    // Rain around the camera, for any live emitter.
+    stats_.rainDrops = 0;
+    RainEmitter* rain = engine.FindObjectOfType<RainEmitter>();
+    if (rain && !rain->isActiveAndEnabled()) {
+        rain = nullptr;
+        for (RainEmitter* r : engine.FindObjectsOfType<RainEmitter>())
+            if (r->isActiveAndEnabled()) rain = r;
+    }
+    if (rain) {
+        const float radius = std::clamp(rain->radius, 1.0f, 100.0f);
+        const float perQuality = quality >= 2 ? 2.0f : quality == 1 ? 1.0f : 0.5f;
+        const float area = 3.14159f * radius * radius;
+        int drops = static_cast<int>(std::clamp(rain->density * perQuality * area, 0.0f, 40000.0f));
+        if (drops > 0) {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glUseProgram(rainProgram_);
+            glUniformMatrix4fv(gl::Uniform(rainProgram_, "uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+            glUniform3fv(gl::Uniform(rainProgram_, "uCameraPos"), 1, glm::value_ptr(eye));
+            glUniform1f(gl::Uniform(rainProgram_, "uRadius"), radius);
+            glUniform1f(gl::Uniform(rainProgram_, "uTime"), static_cast<float>(std::fmod(now, 1000.0)));
+            glUniform1f(gl::Uniform(rainProgram_, "uSpeed"), std::max(rain->fallSpeed, 0.0f));
+            glUniform1f(gl::Uniform(rainProgram_, "uLength"), std::max(rain->streakLength, 0.01f));
+            glm::vec3 rc = glm::mix(Rgb(skyDef.horizon), glm::vec3(0.85f), 0.5f);
+            glUniform3fv(gl::Uniform(rainProgram_, "uColor"), 1, glm::value_ptr(rc));
+            glDrawArrays(GL_LINES, 0, drops * 2);
+            ++stats_.drawCalls;
+            glDisable(GL_BLEND);
+            stats_.rainDrops = drops;
+        }
+    }
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
+    glBindVertexArray(0);
+
+    if (msaaSamples_ > 0) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+}
+
+void GlRenderer::Render(Engine& engine) {
+    if (!ready_) return;
+    stats_ = {};
+    const int quality = std::clamp(engine.screen().qualityLevel(), 0, 2);
+    RenderWorld(engine, quality);
+    RenderUi(engine);
+    CaptureIfRequested();
+}
+
+void GlRenderer::RenderUi(Engine& engine) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width_, height_);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    ui_->Begin(width_, height_);
+    DrawCanvases(engine, *ui_);
+    for (Overlay* o : engine.overlays())
+        if (o && o->visible()) ui_->DrawOverlay(*o);
+    ui_->End();
+    stats_.drawCalls += ui_->drawCalls();
+    stats_.uiQuads = ui_->quadCount();
+}
+
+bool GlRenderer::RequestScreenshot(const std::filesystem::path& file) {
+    if (!ready_) return Renderer::RequestScreenshot(file);
+    pendingShots_.push_back(file);
+    return true;
+}
+
+void GlRenderer::CaptureIfRequested() {
+    if (pendingShots_.empty()) return;
+    std::vector<uint8_t> pixels(static_cast<size_t>(width_) * height_ * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    for (size_t i = 0; i < pendingShots_.size(); ++i) {
+        auto copy = i + 1 == pendingShots_.size() ? std::move(pixels) : pixels;
+        writer_.Enqueue(pendingShots_[i], width_, height_, std::move(copy));
+    }
+    pendingShots_.clear();
+}
+
+}  // namespace sky

@@ -1,0 +1,102 @@
+#pragma once
+#include <array>
+#include <epoxy/gl.h>
+#include <filesystem>
+#include <glm/glm.hpp>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/render/Renderer.h"
+#include "engine/render/ScreenshotWriter.h"
+
+namespace sky {
+
+class UiPainter;
+class FontAtlas;
+
+// The OpenGL 3.3 core renderer. Per frame: the world through Camera::Main() (lit primitives,
+// shadows, sky, fog, rain) into a multisampled target chosen by the quality level, resolved into
+// the window; then the root canvases in drawing order, then the visible overlays.
+//
+// Quality levels (Screen::qualityLevel):
+//   0  no shadows, no multisampling, sparse rain
+//   1  1024 shadow map over a 45 m area, 2x multisampling
+//   2  2048 shadow map over a 70 m area, 4x multisampling, twice the rain
+class GlRenderer : public Renderer {
+public:
+    GlRenderer();
+    ~GlRenderer() override;
+    GlRenderer(const GlRenderer&) = delete;
+    GlRenderer& operator=(const GlRenderer&) = delete;
+
+    // Needs a current GL 3.3 core context; false with the reason when a shader or the font fails.
+    bool Init(std::string* error);
+    // The window's drawable size in pixels (high-DPI screens have more pixels than points).
+    void SetViewportSize(int width, int height);
+    glm::ivec2 viewportSize() const { return {width_, height_}; }
+
+    void Render(Engine& engine) override;
+    bool RequestScreenshot(const std::filesystem::path& file) override;
+    // Waits for every requested screenshot to be on disk.
+    void FlushScreenshots() { writer_.Flush(); }
+    ScreenshotWriter& screenshotWriter() { return writer_; }
+
+    struct FrameStats {
+        int drawCalls = 0;
+        int meshInstances = 0;  // drawn in the main pass
+        int culled = 0;
+        int shadowCasters = 0;
+        int shadowMapSize = 0;  // 0: no shadows this frame
+        int samples = 0;        // multisampling of the world pass, 0: none
+        int rainDrops = 0;
+        int spotLights = 0;
+        int uiQuads = 0;
+    };
+    const FrameStats& stats() const { return stats_; }
+    FontAtlas& font();
+
+private:
+    struct MeshGpu {
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        GLsizei indexCount = 0;
+    };
+    struct Instance {
+        glm::mat4 model;
+        glm::vec4 color;
+        glm::vec4 emissivePattern;  // rgb emissive, w pattern id
+    };
+    static constexpr int kMeshKinds = 5;
+    static constexpr int kMaxSpots = 4;
+
+    void EnsureTargets(int samples, int shadowSize);
+    void DrawInstances(GLuint program, const std::array<std::vector<Instance>, kMeshKinds>& lists, size_t baseOffset);
+    void UploadInstances();
+    void RenderWorld(Engine& engine, int quality);
+    void RenderUi(Engine& engine);
+    void CaptureIfRequested();
+
+    int width_ = 1280, height_ = 720;
+    bool ready_ = false;
+    GLuint meshProgram_ = 0, depthProgram_ = 0, skyProgram_ = 0, rainProgram_ = 0;
+    std::array<MeshGpu, kMeshKinds> meshes_{};
+    GLuint instanceVbo_ = 0;
+    size_t instanceCapacity_ = 0;
+    GLuint emptyVao_ = 0;
+
+    GLuint msaaFbo_ = 0, msaaColor_ = 0, msaaDepth_ = 0;
+    int msaaSamples_ = 0, msaaW_ = 0, msaaH_ = 0;
+    GLuint shadowFbo_ = 0, shadowTex_ = 0;
+    int shadowSize_ = 0;
+    int maxSamples_ = 0;
+
+    std::array<std::vector<Instance>, kMeshKinds> visible_, casters_;
+    std::vector<Instance> upload_;
+
+    std::unique_ptr<UiPainter> ui_;
+    ScreenshotWriter writer_;
+    std::vector<std::filesystem::path> pendingShots_;
+    FrameStats stats_;
+};
+
+}  // namespace sky

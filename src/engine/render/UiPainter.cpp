@@ -1,0 +1,357 @@
+#include "engine/render/UiPainter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/render/GlUtil.h"
+
+namespace sky {
+
+namespace {
+
+const char* kUiVs = R"(#version 330 core
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 aShape;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+flat out vec4 vShape;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    vShape = aShape;
+    gl_Position = vec4(aPos.x / uScreen.x * 2.0 - 1.0, 1.0 - aPos.y / uScreen.y * 2.0, 0.0, 1.0);
+}
+)";
+
+const char* kUiFs = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+flat in vec4 vShape;
+uniform sampler2D uAtlas;
+out vec4 oColor;
+
+float RoundBox(vec2 p, vec2 b, float r) {
+    vec2 q = abs(p) - b + r;
+    return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+}
+float Box(vec2 p, vec2 b) { return RoundBox(p, b, 0.0); }
+float Star5(vec2 p, float r, float rf) {
+    const vec2 k1 = vec2(0.809016994375, -0.587785252292);
+    const vec2 k2 = vec2(-k1.x, k1.y);
+    p.x = abs(p.x);
+    p -= 2.0 * max(dot(k1, p), 0.0) * k1;
+    p -= 2.0 * max(dot(k2, p), 0.0) * k2;
+    p.x = abs(p.x);
+    p.y -= r;
+    vec2 ba = rf * vec2(-k1.y, k1.x) - vec2(0, 1);
+    float h = clamp(dot(p, ba) / dot(ba, ba), 0.0, r);
+    return length(p - ba * h) * sign(p.y * ba.x - p.x * ba.y);
+}
+float Triangle(vec2 p, vec2 p0, vec2 p1, vec2 p2) {
+    vec2 e0 = p1 - p0, e1 = p2 - p1, e2 = p0 - p2;
+    vec2 v0 = p - p0, v1 = p - p1, v2 = p - p2;
+    vec2 pq0 = v0 - e0 * clamp(dot(v0, e0) / dot(e0, e0), 0.0, 1.0);
+    vec2 pq1 = v1 - e1 * clamp(dot(v1, e1) / dot(e1, e1), 0.0, 1.0);
+    vec2 pq2 = v2 - e2 * clamp(dot(v2, e2) / dot(e2, e2), 0.0, 1.0);
+    float s = sign(e0.x * e2.y - e0.y * e2.x);
+    vec2 d = min(min(vec2(dot(pq0, pq0), s * (v0.x * e0.y - v0.y * e0.x)),
+                     vec2(dot(pq1, pq1), s * (v1.x * e1.y - v1.y * e1.x))),
+                 vec2(dot(pq2, pq2), s * (v2.x * e2.y - v2.y * e2.x)));
+    return -sqrt(d.x) * sign(d.y);
+}
+float Lock(vec2 p, float s) {
+    float body = RoundBox(p - vec2(0.0, -0.3 * s), vec2(0.68 * s, 0.52 * s), 0.12 * s);
+    vec2 c = vec2(0.0, 0.25 * s);
+    float shackle = p.y > c.y ? abs(length(p - c) - 0.4 * s) - 0.11 * s : abs(abs(p.x) - 0.4 * s) - 0.11 * s;
+    float d = min(body, max(shackle, -(p.y + 0.1 * s)));
+    float hole = min(length(p - vec2(0.0, -0.2 * s)) - 0.13 * s, Box(p - vec2(0.0, -0.42 * s), vec2(0.05 * s, 0.18 * s)));
+    return max(d, -hole);
+}
+float Arrow(vec2 p, vec2 hs) {
+    float shaft = Box(p - vec2(-0.3 * hs.x, 0.0), vec2(0.62 * hs.x, 0.2 * hs.y));
+    float head = Triangle(p, vec2(hs.x, 0.0), vec2(0.0, 0.85 * hs.y), vec2(0.0, -0.85 * hs.y));
+    return min(shaft, head);
+}
+
+void main() {
+    int mode = int(vShape.x + 0.5);
+    vec2 hs = vShape.yz;
+    float s = min(hs.x, hs.y);
+    float a = 1.0;
+    if (mode == 7) {
+        float d = texture(uAtlas, vUv).r;
+        float w = max(fwidth(d) * 0.7, 1e-3);
+        a = smoothstep(vShape.w - w, vShape.w + w, d);
+    } else if (mode == 6) {
+        float r = clamp(length(vUv / max(hs, vec2(1e-3))), 0.0, 1.0);
+        a = (1.0 - r) * (1.0 - r);
+    } else if (mode != 0) {
+        vec2 p = vUv;
+        float d = 0.0;
+        if (mode == 1) d = RoundBox(p, hs, min(vShape.w, s));
+        else if (mode == 2) d = (length(p / max(hs, vec2(1e-3))) - 1.0) * s;
+        else if (mode == 3) d = Star5(p - vec2(0.0, -0.06 * s), s, 0.45);
+        else if (mode == 4) d = Lock(p, s);
+        else if (mode == 5) d = Arrow(p, hs);
+        a = clamp(0.5 - d, 0.0, 1.0);
+    }
+    oColor = vec4(vColor.rgb, vColor.a * a);
+    if (oColor.a <= 0.0) discard;
+}
+)";
+
+uint32_t Pack(Color c) {
+    auto b = [](float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    return b(c.r) | (b(c.g) << 8) | (b(c.b) << 16) | (b(c.a) << 24);
+}
+
+}  // namespace
+
+UiPainter::UiPainter() = default;
+
+UiPainter::~UiPainter() {
+    if (!program_) return;
+    glDeleteProgram(program_);
+    glDeleteVertexArrays(1, &vao_);
+    glDeleteBuffers(1, &vbo_);
+    glDeleteBuffers(1, &ibo_);
+    glDeleteTextures(1, &atlasTex_);
+}
+
+UiPainter::Shape UiPainter::ShapeFromSprite(const std::string& s) {
+    if (s == "rounded") return Shape::Rounded;
+    if (s == "circle") return Shape::Circle;
+    if (s == "star") return Shape::Star;
+    if (s == "lock") return Shape::Lock;
+    if (s == "arrow") return Shape::Arrow;
+    if (s == "glow") return Shape::Glow;
+    return Shape::Solid;
+}
+
+bool UiPainter::Init(std::string* error) {
+    if (!font_.Load(SKYBUS_FONT_PATH, error)) return false;
+    program_ = gl::BuildProgram("ui", kUiVs, kUiFs, error);
+    if (!program_) return false;
+    glGenVertexArrays(1, &vao_);
+    glGenBuffers(1, &vbo_);
+    glGenBuffers(1, &ibo_);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, pos)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, uv)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, color)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, shape)));
+    // A fixed index pattern for the largest batch we allow; batches beyond it are split.
+    std::vector<uint32_t> idx;
+    constexpr uint32_t kMaxQuads = 16384;
+    idx.reserve(kMaxQuads * 6);
+    for (uint32_t q = 0; q < kMaxQuads; ++q)
+        for (uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) idx.push_back(q * 4 + k);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(), GL_STATIC_DRAW);
+    glBindVertexArray(0);
+
+    glGenTextures(1, &atlasTex_);
+    glBindTexture(GL_TEXTURE_2D, atlasTex_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, FontAtlas::kAtlasSize, FontAtlas::kAtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE,
+                 font_.pixels().data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    int y0, y1;
+    font_.TakeDirtyRows(y0, y1);
+    return true;
+}
+
+void UiPainter::Begin(int width, int height) {
+    width_ = std::max(width, 1);
+    height_ = std::max(height, 1);
+    vertices_.clear();
+    clip_.reset();
+    drawCalls_ = quads_ = 0;
+    glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void UiPainter::End() {
+    Flush();
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+}
+
+void UiPainter::Flush() {
+    if (vertices_.empty()) return;
+    int y0, y1;
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, atlasTex_);
+    if (font_.TakeDirtyRows(y0, y1)) {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y0, FontAtlas::kAtlasSize, y1 - y0, GL_RED, GL_UNSIGNED_BYTE,
+                        font_.pixels().data() + static_cast<size_t>(y0) * FontAtlas::kAtlasSize);
+    }
+    if (clip_) {
+        glEnable(GL_SCISSOR_TEST);
+        int x = static_cast<int>(std::floor(clip_->min.x)), y = static_cast<int>(std::floor(clip_->min.y));
+        int w = std::max(0, static_cast<int>(std::ceil(clip_->max.x)) - x);
+        int h = std::max(0, static_cast<int>(std::ceil(clip_->max.y)) - y);
+        glScissor(x, height_ - (y + h), w, h);
+    } else {
+        glDisable(GL_SCISSOR_TEST);
+    }
+    glUseProgram(program_);
+    glUniform2f(gl::Uniform(program_, "uScreen"), static_cast<float>(width_), static_cast<float>(height_));
+    glUniform1i(gl::Uniform(program_, "uAtlas"), 0);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    size_t bytes = vertices_.size() * sizeof(Vertex);
+    if (bytes > vboCapacity_) vboCapacity_ = std::max(bytes, vboCapacity_ * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vboCapacity_), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
+    constexpr size_t kMaxQuads = 16384;
+    size_t quads = vertices_.size() / 4;
+    for (size_t first = 0; first < quads; first += kMaxQuads) {
+        size_t n = std::min(kMaxQuads, quads - first);
+        // Shift the vertex pointers instead of the indices so the static index pattern serves.
+        const size_t at = first * 4 * sizeof(Vertex);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(at + offsetof(Vertex, pos)));
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(at + offsetof(Vertex, uv)));
+        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), reinterpret_cast<void*>(at + offsetof(Vertex, color)));
+        glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(at + offsetof(Vertex, shape)));
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_INT, nullptr);
+        ++drawCalls_;
+    }
+    glBindVertexArray(0);
+    vertices_.clear();
+}
+
+void UiPainter::SetClip(const std::optional<UiRect>& rect) {
+    auto same = [](const std::optional<UiRect>& a, const std::optional<UiRect>& b) {
+        if (a.has_value() != b.has_value()) return false;
+        return !a || (a->min == b->min && a->max == b->max);
+    };
+    if (same(rect, clip_)) return;
+    Flush();
+    clip_ = rect;
+}
+
+void UiPainter::Push(const Vertex (&v)[4]) {
+    vertices_.insert(vertices_.end(), std::begin(v), std::end(v));
+    ++quads_;
+}
+
+void UiPainter::Quad(const UiRect& full, const UiRect& drawn, Color color, Shape shape, float radius, bool mirrorX) {
+    if (color.a <= 0.0f) return;
+    UiRect d{glm::max(drawn.min, full.min), glm::min(drawn.max, full.max)};
+    if (d.max.x <= d.min.x || d.max.y <= d.min.y) return;
+    if (clip_ && !clip_->Overlaps(d)) return;
+    const glm::vec2 c = full.center();
+    const glm::vec2 hs = full.size() * 0.5f;
+    const uint32_t col = Pack(color);
+    const glm::vec4 sh(static_cast<float>(shape), hs.x, hs.y, radius);
+    auto local = [&](glm::vec2 p) {
+        glm::vec2 l(p.x - c.x, c.y - p.y);  // Y up so the sprites stand upright
+        if (mirrorX) l.x = -l.x;
+        return l;
+    };
+    glm::vec2 p0 = d.min, p1{d.max.x, d.min.y}, p2 = d.max, p3{d.min.x, d.max.y};
+    const Vertex v[4] = {{p0, local(p0), col, sh}, {p1, local(p1), col, sh}, {p2, local(p2), col, sh}, {p3, local(p3), col, sh}};
+    Push(v);
+}
+
+void UiPainter::DrawTextAt(const std::u32string& line, glm::vec2 top, float pixelSize, Color color, float alignX, bool bold) {
+    if (line.empty() || pixelSize <= 0.5f || color.a <= 0.0f) return;
+    const float k = pixelSize / font_.basePixelSize();
+    float x = top.x - font_.Measure(line, pixelSize) * alignX;
+    const float baseline = top.y + font_.ascent() * k;
+    const uint32_t col = Pack(color);
+    // Thicker strokes for bold come from a lower distance threshold; small text gets a touch more
+    // weight too, so that it survives the downscaling.
+    float threshold = (bold ? 0.44f : 0.5f) - (pixelSize < 20.0f ? 0.03f : 0.0f);
+    const glm::vec4 sh(7.0f, 0.0f, 0.0f, threshold);
+    for (size_t i = 0; i < line.size(); ++i) {
+        const FontAtlas::Glyph& g = font_.Get(line[i]);
+        if (g.visible) {
+            glm::vec2 a(x + g.x0 * k, baseline + g.y0 * k), b(x + g.x1 * k, baseline + g.y1 * k);
+            if (!clip_ || clip_->Overlaps({a, b})) {
+                const Vertex v[4] = {{a, {g.u0, g.v0}, col, sh},
+                                     {{b.x, a.y}, {g.u1, g.v0}, col, sh},
+                                     {b, {g.u1, g.v1}, col, sh},
+                                     {{a.x, b.y}, {g.u0, g.v1}, col, sh}};
+                Push(v);
+            }
+        }
+        x += g.advance * k;
+        if (i + 1 < line.size()) x += font_.Kerning(line[i], line[i + 1]) * k;
+    }
+}
+
+void UiPainter::DrawText(const std::string& utf8, const UiRect& rect, float pixelSize, Color color, float alignX,
+                         float alignY, bool bold) {
+    if (utf8.empty()) return;
+    std::u32string all = DecodeUtf8(utf8);
+    std::vector<std::u32string> lines(1);
+    for (char32_t c : all) {
+        if (c == U'\n') lines.emplace_back();
+        else if (c != U'\r') lines.back().push_back(c);
+    }
+    const float k = pixelSize / font_.basePixelSize();
+    const float lineH = font_.lineHeight() * k;
+    const float capBox = (font_.ascent() - font_.descent()) * k;
+    const float blockH = lineH * static_cast<float>(lines.size() - 1) + capBox;
+    float top = rect.min.y + (rect.size().y - blockH) * alignY;
+    float x = rect.min.x + rect.size().x * alignX;
+    for (auto& l : lines) {
+        DrawTextAt(l, {x, top}, pixelSize, color, alignX, bold);
+        top += lineH;
+    }
+}
+
+void UiPainter::DrawOverlay(Overlay& overlay) {
+    SetClip(std::nullopt);
+    overlay.Draw(*this);
+}
+
+void UiPainter::FillRect(glm::vec2 topLeft, glm::vec2 size, Color color, float cornerRadius) {
+    const glm::vec2 win = windowSize();
+    glm::vec2 a = OverlayToWindow(topLeft, win), b = OverlayToWindow(topLeft + size, win);
+    constexpr float kEps = 0.5f;
+    if (topLeft.x <= kEps) a.x = std::min(a.x, 0.0f);
+    if (topLeft.y <= kEps) a.y = std::min(a.y, 0.0f);
+    if (topLeft.x + size.x >= kReferenceResolution.x - kEps) b.x = std::max(b.x, win.x);
+    if (topLeft.y + size.y >= kReferenceResolution.y - kEps) b.y = std::max(b.y, win.y);
+    UiRect r{glm::min(a, b), glm::max(a, b)};
+    const float scale = CanvasScaleFactor(win);
+    Quad(r, color, cornerRadius > 0.0f ? Shape::Rounded : Shape::Solid, cornerRadius * scale);
+}
+
+void UiPainter::Text(const std::string& utf8, glm::vec2 anchor, float pixelSize, Color color, Align align) {
+    const glm::vec2 win = windowSize();
+    const float scale = CanvasScaleFactor(win);
+    glm::vec2 at = OverlayToWindow(anchor, win);
+    float ax = align == Align::Left ? 0.0f : align == Align::Center ? 0.5f : 1.0f;
+    std::u32string line;
+    float top = at.y;
+    for (char32_t c : DecodeUtf8(utf8)) {
+        if (c != U'\n') {
+            line.push_back(c);
+            continue;
+        }
+        DrawTextAt(line, {at.x, top}, pixelSize * scale, color, ax, false);
+        top += font_.lineHeight() * pixelSize * scale / font_.basePixelSize();
+        line.clear();
+    }
+    DrawTextAt(line, {at.x, top}, pixelSize * scale, color, ax, false);
+}
+
+}  // namespace sky

@@ -1,0 +1,81 @@
+#pragma once
+#include <epoxy/gl.h>
+#include <glm/glm.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Color.h"
+#include "engine/render/FontAtlas.h"
+#include "engine/render/Overlay.h"
+#include "engine/ui/RectTransform.h"
+
+namespace sky {
+
+class Engine;
+
+// Batches the 2D layer (canvases, overlays) into as few draws as the clip rects allow. Shapes are
+// signed-distance fields evaluated per pixel, so rounded corners, circles and the procedural
+// sprites stay smooth at any size without textures. All coordinates here are window pixels,
+// origin top-left, Y down.
+class UiPainter : public OverlayPainter {
+public:
+    enum class Shape { Solid = 0, Rounded, Circle, Star, Lock, Arrow, Glow };
+
+    UiPainter();
+    ~UiPainter() override;
+    bool Init(std::string* error);
+    FontAtlas& font() { return font_; }
+
+    void Begin(int width, int height);
+    void End();
+
+    // `full` is the shape's whole rect; `drawn` the part of it to cover (a partial fill).
+    void Quad(const UiRect& full, const UiRect& drawn, Color color, Shape shape, float radius = 0.0f,
+              bool mirrorX = false);
+    void Quad(const UiRect& rect, Color color, Shape shape = Shape::Solid, float radius = 0.0f) {
+        Quad(rect, rect, color, shape, radius);
+    }
+    // Lines split at '\n', placed in `rect` by alignment factors (0 left/top .. 1 right/bottom).
+    void DrawText(const std::string& utf8, const UiRect& rect, float pixelSize, Color color, float alignX,
+                  float alignY, bool bold = false);
+    // Draws from the pen position: x at the alignment point, y at the top of the line.
+    void DrawTextAt(const std::u32string& line, glm::vec2 topAnchor, float pixelSize, Color color, float alignX,
+                    bool bold);
+    void SetClip(const std::optional<UiRect>& windowRect);
+
+    // Overlays paint in the 1920x1080 reference area; an edge laid on that area's border is carried
+    // out to the window's border, so full-screen pages and edge banners fill any window shape.
+    void DrawOverlay(Overlay& overlay);
+    void FillRect(glm::vec2 topLeft, glm::vec2 size, Color color, float cornerRadius) override;
+    void Text(const std::string& utf8, glm::vec2 anchor, float pixelSize, Color color, Align align) override;
+
+    static Shape ShapeFromSprite(const std::string& sprite);
+
+    int drawCalls() const { return drawCalls_; }
+    int quadCount() const { return quads_; }
+    glm::vec2 windowSize() const { return {static_cast<float>(width_), static_cast<float>(height_)}; }
+
+private:
+    struct Vertex {
+        glm::vec2 pos;
+        glm::vec2 uv;      // atlas coordinates for text, pixels from the shape's centre (Y up) otherwise
+        uint32_t color;    // RGBA8
+        glm::vec4 shape;   // mode, half width, half height, radius / text threshold
+    };
+    void Flush();
+    void Push(const Vertex (&v)[4]);
+
+    FontAtlas font_;
+    GLuint program_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0, atlasTex_ = 0;
+    size_t vboCapacity_ = 0;
+    std::vector<Vertex> vertices_;
+    int width_ = 1, height_ = 1;
+    std::optional<UiRect> clip_;
+    int drawCalls_ = 0, quads_ = 0;
+};
+
+// Draws every active root canvas in drawing order with its images and texts.
+void DrawCanvases(Engine& engine, UiPainter& painter);
+
+}  // namespace sky

@@ -1,0 +1,8 @@
+#include "engine/core/Registry.h"
+
+namespace sky {
+
+// Registers this layer's components with the scene loader.
+void RegisterServicesComponents() {}
+
+}  // namespace sky
