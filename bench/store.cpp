@@ -1,6 +1,8 @@
 // Preference store latency on a real file: the play-time counter writes one int and flushes every
 // second, and button handlers flush synchronously, so one set-and-save must stay far below a
-// frame (goal: p99 under 1 ms). Per-call percentiles come out as counters (p50_us, p99_us, max_us).
+// frame (goal: p99 under 1 ms). Per-call percentiles come out as counters (p50_us, p99_us, max_us,
+// and over_1ms: how many calls took longer, which should only be the log fold-back Save() does
+// itself about every 4096 saves when no scene load has checkpointed).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -61,6 +63,7 @@ void ReportPercentiles(benchmark::State& state, std::vector<double>& us) {
     state.counters["p50_us"] = at(0.50);
     state.counters["p99_us"] = at(0.99);
     state.counters["max_us"] = us.back();
+    state.counters["over_1ms"] = static_cast<double>(us.end() - std::upper_bound(us.begin(), us.end(), 1000.0));
 }
 
 void BM_SetIntAndSave(benchmark::State& state) {

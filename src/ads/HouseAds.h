@@ -93,6 +93,9 @@ public:
     std::mutex mutex;
     std::recursive_mutex dispatch;
 
+    AdsConfig pendingConfig;  // for the next Initialize
+    std::filesystem::path creativesFile = std::filesystem::path(SKYBUS_SOURCE_ASSETS) / "ads" / "houseads.json";
+
     bool initialized = false;
     std::string appId;
     AdsConfig config;

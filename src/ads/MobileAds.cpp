@@ -44,15 +44,32 @@ AdsConfig Sanitised(AdsConfig c) {
 
 }  // namespace
 
+void MobileAds::Configure(const AdsConfig& config, const std::filesystem::path& creativesFile) {
+    auto& sdk = detail::Sdk::Get();
+    std::lock_guard<std::mutex> lock(sdk.mutex);
+    sdk.pendingConfig = config;
+    sdk.creativesFile = creativesFile;
+    if (sdk.initialized) Log("advert SDK settings changed; they apply from the next initialisation");
+}
+
 void MobileAds::Initialize(const std::string& appId, const AdsConfig& config,
                            const std::filesystem::path& creativesFile) {
+    Configure(config, creativesFile);
+    Initialize(appId);
+}
+
+void MobileAds::Initialize(const std::string& appId) {
     auto& sdk = detail::Sdk::Get();
+    AdsConfig config;
+    std::filesystem::path creativesFile;
     {
         std::lock_guard<std::mutex> lock(sdk.mutex);
         if (sdk.initialized) {
             Log("advert SDK already initialised (app=" + sdk.appId + "); ignoring app=" + appId);
             return;
         }
+        config = sdk.pendingConfig;
+        creativesFile = sdk.creativesFile;
     }
     AdsConfig checked = Sanitised(config);
     detail::CreativeCatalogue catalogue = detail::LoadCreatives(creativesFile);
@@ -134,9 +151,10 @@ bool MobileAds::Complete() {
     {
         std::lock_guard<std::mutex> lock(sdk.mutex);
         if (!sdk.initialized) return false;
-        if (sdk.fullScreen && sdk.fullScreen->format == AdFormat::RewardedVideo) {
-            sdk.fullScreen->secondsLeft = 0;
-            sdk.CloseFullScreenLocked(true);
+        if (sdk.fullScreen) {
+            const bool video = sdk.fullScreen->format == AdFormat::RewardedVideo;
+            if (video) sdk.fullScreen->secondsLeft = 0;
+            sdk.CloseFullScreenLocked(video);
             acted = true;
         } else {
             for (auto& c : sdk.WaitingLoadsLocked(false)) {
@@ -146,7 +164,7 @@ bool MobileAds::Complete() {
         }
     }
     sdk.WaitIdle();
-    if (!acted) Log("ad complete: no rewarded video on screen and no load pending");
+    if (!acted) Log("ad complete: no advert on screen and no load pending");
     return acted;
 }
 

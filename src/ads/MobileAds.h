@@ -24,7 +24,13 @@ namespace sky::ads {
 // Complete, Close and Fail return only after the worker has raised what they caused.
 class MobileAds {
 public:
-    // Starts the worker. A second call keeps the running SDK and only logs.
+    // The provider's settings and creatives for the next Initialize (the desktop shell sets them
+    // from its command line before any scene runs). Kept across Shutdown. Without a call, the
+    // defaults and the source tree's assets/ads/houseads.json are used.
+    static void Configure(const AdsConfig& config, const std::filesystem::path& creativesFile);
+    // Starts the worker with the configured settings. A second call keeps the running SDK and only logs.
+    static void Initialize(const std::string& appId);
+    // Configure, then Initialize.
     static void Initialize(const std::string& appId, const AdsConfig& config,
                            const std::filesystem::path& creativesFile);
     // Stops the worker, drops pending loads and shown adverts, and clears the rewarded video's
@@ -40,7 +46,8 @@ public:
 
     // Headless control, as the scripted `ad complete|close|fail` commands. Each returns whether
     // there was something to act on.
-    // Finishes the shown rewarded video now (granting the reward), or else fills every pending load.
+    // Finishes the advert on screen now: the rewarded video with its reward, the interstitial
+    // without its close delay. With none on screen, fills every pending load.
     static bool Complete();
     // Closes the shown video (no reward) or the shown interstitial (once it may be closed).
     static bool Close();

@@ -62,7 +62,7 @@ TEST_F(AdsTest, VideoClosedBeforeTheEndGrantsNothing) {
     }
 }
 
-TEST_F(AdsTest, ScriptCompleteFinishesTheShownVideoAtOnce) {
+TEST_F(AdsTest, ScriptCompleteFinishesTheAdvertOnScreenAtOnce) {
     Init(Config(1.0, 0, 30.0));
     RecordVideo(recorder);
     LoadVideo();
@@ -70,6 +70,17 @@ TEST_F(AdsTest, ScriptCompleteFinishesTheShownVideoAtOnce) {
     RewardBasedVideoAd::Instance().Show();
     EXPECT_TRUE(MobileAds::Complete());
     EXPECT_EQ(recorder.events(), (Events{"opening", "started", "rewarded coins 100", "closed"}));
+
+    InterstitialAd ad("interstitial-unit");
+    ad.LoadAd(NonPersonalised());
+    MobileAds::Tick(0.0);
+    ad.Show();
+    MobileAds::Tick(0.5);
+    InterstitialAd waiting("waiting");
+    waiting.LoadAd(NonPersonalised());
+    EXPECT_TRUE(MobileAds::Complete());
+    EXPECT_FALSE(ad.IsShown()) << "the close delay does not hold up a script";
+    EXPECT_FALSE(waiting.IsLoaded()) << "the advert on screen comes first";
 }
 
 TEST_F(AdsTest, ShowingWithNothingLoadedDoesNothing) {

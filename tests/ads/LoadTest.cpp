@@ -166,6 +166,16 @@ TEST_F(AdsTest, LoadsBeforeInitialiseAreDroppedAndASecondInitialiseKeepsTheFirst
     EXPECT_TRUE(early.IsLoaded()) << "the first configuration (fill rate 1) still holds";
 }
 
+TEST_F(AdsTest, InitialiseWithAnIdentifierUsesTheConfiguredProvider) {
+    MobileAds::Configure(Config(0.0), ShippedCreatives());
+    MobileAds::Initialize("app-configured");
+    EXPECT_EQ(MobileAds::State().appId, "app-configured");
+    InterstitialAd ad("interstitial-unit");
+    ad.LoadAd(NonPersonalised());
+    MobileAds::Tick(0.0);
+    EXPECT_FALSE(ad.IsLoaded()) << "the configured fill rate of 0 holds";
+}
+
 TEST(AdsConfigTest, CommandLineOptions) {
     struct Case {
         const char* name;

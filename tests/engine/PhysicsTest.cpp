@@ -96,7 +96,7 @@ TEST_F(PhysicsTest, TriggerSeesChildColliderOfABodyAndCallsTheBodyObject) {
     EXPECT_EQ(busProbe->otherTags[0], "LevelComplete");
 }
 
-TEST_F(PhysicsTest, DisabledOrInactiveTriggerNeitherFiresNorBlocks) {
+TEST_F(PhysicsTest, DisabledOrInactiveTriggerStaysSilentUntilSwitchedOn) {
     struct Case {
         const char* name;
         bool deactivateObject;

@@ -401,6 +401,21 @@ TEST_F(PreferenceStoreTest, TwoBreakagesInOneSecondKeepBothCopies) {
     EXPECT_EQ(contents, (std::vector<std::string>{"first broken file", "second broken file"}));
 }
 
+TEST_F(PreferenceStoreTest, ALeftoverLogWithoutItsDatabaseIsKeptNotReplayed) {
+    WriteFile(File().string() + "-wal", "log of a database that is gone");
+    {
+        PreferenceStore store(File());
+        ASSERT_TRUE(store.IsPersistent()) << store.OpenError();
+        store.SetInt("Curreny", 100);
+        EXPECT_TRUE(store.Save());
+    }
+    auto broken = BrokenCopies(dir.path());
+    ASSERT_EQ(broken.size(), 1u);
+    EXPECT_EQ(broken[0].string().substr(broken[0].string().size() - 4), "-wal");
+    EXPECT_EQ(ReadFile(broken[0]), "log of a database that is gone");
+    EXPECT_EQ(PreferenceStore(File()).GetInt("Curreny"), 100);
+}
+
 // A VFS that forwards to the platform's but refuses writes while `failing` is set, the way a
 // full disk does. Registered as the default for its lifetime, so the store under test needs no
 // hook of its own; stores opened under it must be gone before it is.

@@ -258,8 +258,8 @@ TEST_F(UiTest, ClickRunsSceneBindingsThenCodeHandlers) {
 TEST_F(UiTest, ButtonTintFollowsPointerAndInteractable) {
     int clicks = 0;
     Button* b = MakeButton("B", nullptr, {0, 0}, &clicks);
-    b->targetGraphic->color = {1, 0.5f, 1, 1};
     Image& img = *b->gameObject().GetComponent<Image>();
+    img.color = {1, 0.5f, 1, 1};
     e.Frame(kDt);
     EXPECT_EQ(img.tint, b->normalColor);
     e.input().PointerMove(0, W({0, 0}));
@@ -345,7 +345,11 @@ TEST_F(UiTest, TwoFingersHoldTwoControls) {
     EXPECT_FALSE(e.ui().IsHeld(*left));
     EXPECT_TRUE(e.ui().IsHeld(*gas));
     EXPECT_EQ(gasPedal->ups, 0);
+    // The lifted finger is primary for its release frame only.
+    EXPECT_EQ(e.input().primary()->id, 1);
+    e.Frame(kDt);
     EXPECT_EQ(e.input().primary()->id, 2);
+    EXPECT_TRUE(e.input().pointerHeld());
 }
 
 TEST_F(UiTest, TriggerZoneEntryFiresOncePerEntryOnBothObjects) {
@@ -422,24 +426,28 @@ TEST_F(UiTest, ScrollViewDragsWithinBoundsAndCancelsTheClick) {
     GameObject* view = Box("Scroll", nullptr, {0, 0}, {400, 300});
     view->AddComponent<Image>();
     auto* sv = view->AddComponent<ScrollView>();
-    GameObject* content = Box("Content", view, {0, 0}, {400, 1000});
+    GameObject* content = Box("Content", view, {0, 0}, {400, 600});
     auto* crt = content->GetComponent<RectTransform>();
     crt->anchorMin = crt->anchorMax = crt->pivot = {0.5f, 1.0f};
     sv->content = crt;
+    // Content centre starts 150 below the window centre; the viewport shows its top 300 units.
     int clicks = 0;
-    MakeButton("Item", content, {0, -100}, &clicks);
-    MakeButton("Hidden", content, {0, -900}, &clicks);  // below the viewport: clipped
+    MakeButton("Item", content, {0, 150}, &clicks);
+    MakeButton("Hidden", content, {0, -200}, &clicks);
     e.Frame(kDt);
     EXPECT_FLOAT_EQ(sv->normalizedPosition().y, 1.0f);
-    EXPECT_EQ(e.ui().VisibleButtons().size(), 1u);
-    Tap(W({0, -750}));  // where "Hidden" is drawn, but outside the viewport
+    ASSERT_EQ(e.ui().VisibleButtons().size(), 1u);
+    EXPECT_EQ(e.ui().VisibleButtons()[0]->gameObject().name, "Item");
+    Tap(W({0, -350}));  // where "Hidden" is drawn, but outside the viewport
     EXPECT_EQ(clicks, 0);
 
-    e.input().PointerDown(0, W({0, 50}));
+    // Dragging up by 100 from the item moves the content with it; the release, still over the
+    // item, is no click.
+    e.input().PointerDown(0, W({0, 20}));
     e.Frame(kDt);
-    e.input().PointerMove(0, W({0, -50}));  // drag up by 100: content moves up
+    e.input().PointerMove(0, W({0, 120}));
     e.Frame(kDt);
-    e.input().PointerUp(0, W({0, -50}));
+    e.input().PointerUp(0, W({0, 120}));
     e.Frame(kDt);
     EXPECT_EQ(clicks, 0);
     EXPECT_FLOAT_EQ(crt->anchoredPosition().y, 100.0f);
@@ -447,10 +455,12 @@ TEST_F(UiTest, ScrollViewDragsWithinBoundsAndCancelsTheClick) {
     e.input().MouseWheel(-100);  // far past the end: clamped at the bottom
     e.input().PointerMove(0, W({0, 0}));
     e.Frame(kDt);
-    EXPECT_FLOAT_EQ(crt->anchoredPosition().y, 700.0f);
+    EXPECT_FLOAT_EQ(crt->anchoredPosition().y, 300.0f);
     EXPECT_FLOAT_EQ(sv->normalizedPosition().y, 0.0f);
-    EXPECT_EQ(e.ui().VisibleButtons().size(), 1u);
+    ASSERT_EQ(e.ui().VisibleButtons().size(), 1u);
     EXPECT_EQ(e.ui().VisibleButtons()[0]->gameObject().name, "Hidden");
+    Tap(W({0, 0}));
+    EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(UiTest, InputTracksKeysAxesAndThisFrameFlags) {

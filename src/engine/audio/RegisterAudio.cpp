@@ -1,8 +1,9 @@
+#include "engine/audio/Source.h"
 #include "engine/core/Registry.h"
 
 namespace sky {
 
 // Registers this folder's components with the scene loader.
-void RegisterAudioComponents() {}
+void RegisterAudioComponents() { ComponentRegistry::Global().Add<Source>("AudioSource"); }
 
 }  // namespace sky

@@ -60,6 +60,8 @@ Engine::~Engine() {
         DestroyNow(*last);
     }
     scheduler_.Clear();
+    // The bridge may still hold an overlay (the share notice); let it go while the list exists.
+    java_.reset();
     g_current = previous_;
 }
 

@@ -82,12 +82,14 @@ enum class OpenResult { Ok, Broken, Failed };
 // so such files are judged here, before SQLite sees them.
 bool LooksBroken(const fs::path& file, std::string* why) {
     std::error_code ec;
-    auto size = fs::file_size(file, ec);
+    const bool present = Exists(file);
+    auto size = present ? fs::file_size(file, ec) : 0;
     if (ec) return false;
     if (size == 0) {
         auto walSize = fs::file_size(WithSuffix(file, "-wal"), ec);
         if (!ec && walSize > 0) {
-            *why = "it is empty but a log of earlier saves lies beside it";
+            *why = present ? "it is empty but a log of earlier saves lies beside it"
+                           : "it is missing but a log of earlier saves lies where it should be";
             return true;
         }
         return false;
@@ -317,8 +319,9 @@ struct PreferenceStore::Impl {
         // leave byte for byte as it came.
         bool empty = false;
         if (OpenResult r = CheckSchema(&empty, why); r != OpenResult::Ok) return r;
-        if (!empty)
+        if (!empty) {
             if (OpenResult r = Load(why); r != OpenResult::Ok) return r;
+        }
 
         // A read-only file still loads; its saves then fail loudly instead of the game refusing
         // to start, so these pragmas are allowed to fail.
@@ -354,7 +357,7 @@ struct PreferenceStore::Impl {
              ++n)
             target = WithSuffix(base, ("." + std::to_string(n)).c_str());
         std::error_code ec;
-        fs::rename(file, target, ec);
+        if (Exists(file)) fs::rename(file, target, ec);
         if (ec) {
             *why = ec.message();
             return false;

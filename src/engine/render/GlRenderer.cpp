@@ -558,6 +558,13 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
         else ++stats_.culled;
         if (shadows && mr->castShadows && shadowFrustum.Sphere(c, r)) casters_[kind].push_back(inst);
     }
+    // Near to far, so the depth test rejects hidden fragments before they are shaded: on a
+    // software rasteriser that is most of the frame.
+    for (auto& l : visible_)
+        std::sort(l.begin(), l.end(), [&](const Instance& a, const Instance& b) {
+            glm::vec3 da = glm::vec3(a.model[3]) - eye, db = glm::vec3(b.model[3]) - eye;
+            return glm::dot(da, da) < glm::dot(db, db);
+        });
     stats_.meshInstances = 0;
     stats_.shadowCasters = 0;
     for (auto& l : visible_) stats_.meshInstances += static_cast<int>(l.size());
@@ -659,9 +666,9 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
     }
     if (rain) {
         const float radius = std::clamp(rain->radius, 1.0f, 100.0f);
-        const float perQuality = quality >= 2 ? 2.0f : quality == 1 ? 1.0f : 0.5f;
         const float area = 3.14159f * radius * radius;
-        int drops = static_cast<int>(std::clamp(rain->density * perQuality * area, 0.0f, 40000.0f));
+        const int base = static_cast<int>(std::clamp(rain->density * area, 0.0f, 20000.0f));
+        const int drops = quality >= 2 ? base * 2 : quality == 1 ? base : base / 2;
         if (drops > 0) {
             glEnable(GL_BLEND);
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

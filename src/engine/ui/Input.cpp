@@ -5,13 +5,15 @@
 namespace sky {
 
 void Input::BeginFrame() {
-    EndFrame();
+    ClearFrameFlags();
     std::vector<Event> events;
     events.swap(queue_);
     for (const Event& e : events) Apply(e);
 }
 
-void Input::EndFrame() {
+void Input::EndFrame() {}
+
+void Input::ClearFrameFlags() {
     // A lifted finger is gone once its release has been seen; the mouse stays for hovering.
     std::erase_if(pointers_, [](const Pointer& p) { return !p.isMouse() && !p.held; });
     for (Pointer& p : pointers_) {

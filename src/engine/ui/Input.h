@@ -14,8 +14,9 @@ namespace sky {
 //
 // Feeding calls may come at any time between frames (or from an end-of-frame hook); they queue
 // up and take effect together at the next BeginFrame, in the order they were fed, so a press and
-// release fed for the same frame still show as one press and one release. EndFrame clears the
-// this-frame flags.
+// release fed for the same frame still show as one press and one release. The this-frame flags
+// and deltas of a frame stay readable after it (end-of-frame hooks, tests) until the next
+// BeginFrame replaces them.
 //
 // Pointer ids: kMousePointer is the mouse; touch fingers use any other id (the shell passes its
 // finger ids through). Positions are window pixels, origin top-left, Y down.
@@ -97,6 +98,7 @@ private:
         std::string name;
         float value = 0.0f;
     };
+    void ClearFrameFlags();
     void Apply(const Event& e);
     Pointer* Find(int id);
 

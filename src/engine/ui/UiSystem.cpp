@@ -94,6 +94,12 @@ std::vector<Button*> UiSystem::VisibleButtons() const {
     return out;
 }
 
+bool UiSystem::IsVisible(const Button& button) const {
+    for (Button* b : VisibleButtons())
+        if (b == &button) return true;
+    return false;
+}
+
 bool UiSystem::Reachable(const Button& button) const {
     return ButtonOf(Raycast(ScreenCenter(button.gameObject()))) == &button;
 }
@@ -176,11 +182,14 @@ void UiSystem::ProcessPointer() {
                 if (p.held && !p.pressedThisFrame) OverlayTakes(p.position, false, false);
                 else if (p.releasedThisFrame && !p.pressedThisFrame) OverlayTakes(p.position, false, true);
             } else {
-                if (ScrollView* sv = st.scroll.get(); sv && !st.dragging &&
-                                                      glm::length(p.position - p.pressPosition) / factor > kDragThreshold)
+                glm::vec2 move = p.delta;
+                if (st.scroll && !st.dragging && glm::length(p.position - p.pressPosition) / factor > kDragThreshold) {
                     st.dragging = true;
+                    // The content catches up with the finger for the distance below the threshold.
+                    move = p.position - p.pressPosition;
+                }
                 if (st.dragging)
-                    if (ScrollView* sv = st.scroll.get()) sv->Drag({p.delta.x / factor, -p.delta.y / factor});
+                    if (ScrollView* sv = st.scroll.get()) sv->Drag({move.x / factor, -move.y / factor});
                 if (p.releasedThisFrame) {
                     Release(st, p.position);
                 } else if (Button* b = st.button.get(); b && !st.dragging) {

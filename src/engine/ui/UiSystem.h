@@ -42,6 +42,8 @@ public:
     // centre inside the window and inside any clipping viewport. Interactable or not: the caller
     // checks Button::interactable.
     std::vector<Button*> VisibleButtons() const;
+    // The same test for one button.
+    bool IsVisible(const Button& button) const;
     // True when a press at the button's centre would reach it (nothing drawn over it takes it).
     bool Reachable(const Button& button) const;
     // Centre of the object's rect in window pixels (origin top-left, Y down).

@@ -1,0 +1,167 @@
+#include "app/GameSession.h"
+
+#include <cstdlib>
+
+#include "ads/MobileAds.h"
+#include "app/Demo.h"
+#include "app/Frontend.h"
+#include "app/ScriptRunner.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Registry.h"
+#include "engine/platform/Log.h"
+#include "engine/platform/PreferenceStore.h"
+#include "engine/time/DateTime.h"
+#include "engine/time/DeviceClock.h"
+
+namespace sky {
+
+void RegisterVehicleComponents();
+void RegisterCoreComponents();
+void RegisterServicesComponents();
+void RegisterMenusComponents();
+void RegisterGameplayComponents();
+
+void RegisterGameComponents() {
+    RegisterEngineComponents();
+    RegisterVehicleComponents();
+    RegisterCoreComponents();
+    RegisterServicesComponents();
+    RegisterMenusComponents();
+    RegisterGameplayComponents();
+}
+
+std::filesystem::path DefaultAssetsDir() {
+    // An installed game keeps them in share/skybus beside bin/; a build tree uses the sources.
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        auto installed = exe.parent_path().parent_path() / "share" / "skybus";
+        if (std::filesystem::is_directory(installed / "scenes", ec)) return installed;
+    }
+    return SKYBUS_SOURCE_ASSETS;
+}
+
+GameSession::GameSession(SessionOptions options) : options_(std::move(options)) {
+    dataDir_ = options_.dataDir;
+    if (dataDir_.empty()) {
+        char tmpl[] = "/tmp/skybus-session-XXXXXX";
+        if (!mkdtemp(tmpl)) {
+            error_ = "cannot create a temporary data folder";
+            return;
+        }
+        dataDir_ = tmpl;
+        ownsDataDir_ = true;
+    }
+    auto store = OpenPreferenceStore(dataDir_, &error_);
+    if (!store) return;
+
+    EngineOptions eo;
+    eo.assetsDir = options_.assetsDir.empty() ? DefaultAssetsDir() : options_.assetsDir;
+    eo.dataDir = dataDir_;
+    eo.headless = options_.headless;
+    engine_ = std::make_unique<Engine>(eo);
+    engine_->SetPreferenceStore(std::move(store));
+    RegisterGameComponents();
+
+    if (!options_.clock.empty()) {
+        auto start = DateTime::ParseIso(options_.clock);
+        if (!start) {
+            error_ = "the clock needs a date-time like 2026-12-24T09:00:00+01:00, not \"" + options_.clock + "\"";
+            return;
+        }
+        Engine* e = engine_.get();
+        engine_->SetClock(std::make_unique<SimulatedClock>(*start, [e] { return e->time().realtime(); }));
+    }
+
+    ads::MobileAds::Configure(options_.ads, eo.assetsDir / "ads" / "houseads.json");
+    ads::MobileAds::AttachOverlays(*engine_);
+
+    auto shots = options_.screenshotDir.empty() ? dataDir_ / "screenshots" : options_.screenshotDir;
+    frontend_ = CreateFrontend(*engine_, options_.headless, shots, &error_);
+    if (!frontend_) return;
+    ok_ = true;
+}
+
+GameSession::~GameSession() {
+    runner_.reset();
+    if (engine_) {
+        SaveAll();
+        frontend_.reset();
+        ads::MobileAds::DetachOverlays(*engine_);
+        engine_.reset();
+    }
+    // The SDK is process-wide; the next session starts it again with its own settings.
+    ads::MobileAds::Shutdown();
+    if (ownsDataDir_) {
+        std::error_code ec;
+        std::filesystem::remove_all(dataDir_, ec);
+    }
+}
+
+bool GameSession::Start(const std::string& scene) {
+    if (!ok_) return false;
+    if (!engine_->LoadSceneNow(scene)) {
+        error_ = engine_->lastLoadError();
+        return false;
+    }
+    return true;
+}
+
+void GameSession::Step(double dt) {
+    frontend_->PumpEvents();
+    if (runner_ && !runner_->finished()) runner_->BeforeFrame();
+    ads::MobileAds::Tick(dt);
+    engine_->Frame(dt);
+    frontend_->Present();
+}
+
+void GameSession::Frames(int n) {
+    double dt = options_.fixedDt > 0 ? options_.fixedDt : 1.0 / 60.0;
+    for (int i = 0; i < n; ++i) Step(dt);
+}
+
+void GameSession::RunFor(double seconds) {
+    double dt = options_.fixedDt > 0 ? options_.fixedDt : 1.0 / 60.0;
+    Frames(static_cast<int>(std::ceil(seconds / dt - 1e-9)));
+}
+
+bool GameSession::BeginScript(const std::string& text, std::string* error) {
+    auto commands = ParseScript(text, error);
+    if (!commands) return false;
+    ScriptRunner::Hooks hooks;
+    Engine* e = engine_.get();
+    hooks.autopilot = [e](bool on, std::string* err) { return SetAutopilot(*e, on, err); };
+    hooks.screenshot = [this](const std::string& file) { frontend_->Screenshot(file); };
+    runner_ = std::make_unique<ScriptRunner>(*engine_, std::move(*commands), std::move(hooks));
+    return true;
+}
+
+bool GameSession::RunScript(const std::string& text, double maxSeconds, std::string* failure) {
+    std::string err;
+    if (!BeginScript(text, &err)) {
+        if (failure) *failure = "script " + err;
+        return false;
+    }
+    double dt = options_.fixedDt > 0 ? options_.fixedDt : 1.0 / 60.0;
+    double start = engine_->time().realtime();
+    while (!runner_->finished() && !engine_->quitRequested()) {
+        if (engine_->time().realtime() - start > maxSeconds) {
+            if (failure) *failure = "script did not finish within " + std::to_string(maxSeconds) + " s";
+            return false;
+        }
+        Step(dt);
+    }
+    if (runner_->failed()) {
+        if (failure) *failure = runner_->failure();
+        return false;
+    }
+    return true;
+}
+
+void GameSession::SaveAll() {
+    if (!engine_) return;
+    if (!engine_->prefs().Save()) Log("progress could not be saved");
+    engine_->prefs().Checkpoint();
+}
+
+}  // namespace sky

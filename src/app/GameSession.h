@@ -1,0 +1,77 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "ads/AdTypes.h"
+
+namespace sky {
+
+class Engine;
+class Frontend;
+class ScriptRunner;
+
+// Everything needed to run the real game in one process: data folder and preference store, the
+// engine with every component registered, the advert provider, a frontend (headless or window),
+// and optionally a scripted session. The desktop program and the end-to-end tests both use it.
+struct SessionOptions {
+    std::filesystem::path assetsDir;  // empty: the game's own assets
+    std::filesystem::path dataDir;    // empty: a fresh temporary folder, removed afterwards
+    bool headless = true;
+    double fixedDt = 1.0 / 60.0;      // 0: frames follow the wall clock
+    ads::AdsConfig ads{1.0, 0, 5.0};  // tests want adverts at once by default
+    std::string clock;                // ISO date-time for the device clock; empty: system clock
+    std::filesystem::path screenshotDir;
+};
+
+class GameSession {
+public:
+    explicit GameSession(SessionOptions options = {});
+    ~GameSession();
+    GameSession(const GameSession&) = delete;
+    GameSession& operator=(const GameSession&) = delete;
+
+    // False when set-up failed (data folder unusable, window could not open); see error().
+    bool ok() const { return ok_; }
+    const std::string& error() const { return error_; }
+
+    Engine& engine() { return *engine_; }
+    const std::filesystem::path& dataDir() const { return dataDir_; }
+    Frontend& frontend() { return *frontend_; }
+
+    // Loads the first scene directly ("Loading" is the game's own start).
+    bool Start(const std::string& scene = "Loading");
+
+    // One frame: window events, the script's input, the advert clock, the engine, the display.
+    void Step(double dt);
+    void Frames(int n);
+    void RunFor(double seconds);  // real seconds at the fixed step
+
+    // Runs a scripted session to its end (or until maxSeconds of real game time have passed).
+    // Returns true when every step passed; otherwise *failure holds the failing line and reason.
+    bool RunScript(const std::string& text, double maxSeconds = 600.0, std::string* failure = nullptr);
+    // Starts a script that Step() then advances (the desktop loop's way).
+    bool BeginScript(const std::string& text, std::string* error);
+    ScriptRunner* script() { return runner_.get(); }
+
+    // Saves and folds the store's log into its file (the quit path).
+    void SaveAll();
+
+    double fixedDt() const { return options_.fixedDt; }
+
+private:
+    SessionOptions options_;
+    bool ok_ = false;
+    std::string error_;
+    std::filesystem::path dataDir_;
+    bool ownsDataDir_ = false;
+    std::unique_ptr<Engine> engine_;
+    std::unique_ptr<Frontend> frontend_;
+    std::unique_ptr<ScriptRunner> runner_;
+};
+
+void RegisterGameComponents();
+std::filesystem::path DefaultAssetsDir();
+
+}  // namespace sky

@@ -1,0 +1,359 @@
+#include "app/Window.h"
+
+#include <algorithm>
+#include <ctime>
+#include <epoxy/gl.h>
+#include <thread>
+
+#include "engine/core/Engine.h"
+#include "engine/platform/Log.h"
+#include "engine/platform/PreferenceStore.h"
+#include "engine/render/GlRenderer.h"
+#include "engine/ui/Input.h"
+
+namespace sky {
+
+namespace {
+
+const char* AxisName(Uint8 axis) {
+    switch (axis) {
+        case SDL_CONTROLLER_AXIS_LEFTX: return "LeftX";
+        case SDL_CONTROLLER_AXIS_LEFTY: return "LeftY";
+        case SDL_CONTROLLER_AXIS_RIGHTX: return "RightX";
+        case SDL_CONTROLLER_AXIS_RIGHTY: return "RightY";
+        case SDL_CONTROLLER_AXIS_TRIGGERLEFT: return "LeftTrigger";
+        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: return "RightTrigger";
+        default: return nullptr;
+    }
+}
+
+const char* ButtonName(Uint8 b) {
+    switch (b) {
+        case SDL_CONTROLLER_BUTTON_A: return "A";
+        case SDL_CONTROLLER_BUTTON_B: return "B";
+        case SDL_CONTROLLER_BUTTON_X: return "X";
+        case SDL_CONTROLLER_BUTTON_Y: return "Y";
+        case SDL_CONTROLLER_BUTTON_BACK: return "Back";
+        case SDL_CONTROLLER_BUTTON_GUIDE: return "Guide";
+        case SDL_CONTROLLER_BUTTON_START: return "Start";
+        case SDL_CONTROLLER_BUTTON_LEFTSTICK: return "LeftStick";
+        case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return "RightStick";
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return "LeftShoulder";
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return "RightShoulder";
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return "DPadUp";
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return "DPadDown";
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return "DPadLeft";
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return "DPadRight";
+        default: return nullptr;
+    }
+}
+
+std::string TimestampName() {
+    auto now = std::chrono::system_clock::now();
+    std::time_t t = std::chrono::system_clock::to_time_t(now);
+    int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "skybus-%04d%02d%02d-%02d%02d%02d-%03d.png", tm.tm_year + 1900, tm.tm_mon + 1,
+                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
+    return buf;
+}
+
+}  // namespace
+
+DesktopWindow::DesktopWindow() = default;
+
+DesktopWindow::~DesktopWindow() { Close(); }
+
+bool DesktopWindow::Open(Engine& engine, std::string* error, const WindowOptions& options) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        Close();
+        return false;
+    };
+    if (window_) return fail("window already open");
+    engine_ = &engine;
+    screenshotDir_ = !options.screenshotDir.empty() ? options.screenshotDir
+                     : !engine.options().dataDir.empty() ? engine.options().dataDir / "screenshots"
+                                                         : std::filesystem::path("screenshots");
+
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        return fail(std::string("no display: ") + SDL_GetError());
+    ownsVideo_ = true;
+    // Controllers are a bonus: a machine without the subsystem still gets a window.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) Log(std::string("game controllers unavailable: ") + SDL_GetError());
+
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    // Multisampling lives in the renderer's offscreen target, so the quality level can change it
+    // while the game runs; the window itself is single-sampled.
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                   (options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               std::max(options.width, 64), std::max(options.height, 64), flags);
+    if (!window_) return fail(std::string("cannot create a window: ") + SDL_GetError());
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_) return fail(std::string("no OpenGL 3.3 core context: ") + SDL_GetError());
+    SDL_GL_MakeCurrent(window_, context_);
+    if (epoxy_gl_version() < 33) return fail("OpenGL 3.3 is not available");
+
+    vsync_ = options.vsync && SDL_GL_SetSwapInterval(1) == 0;
+    if (!options.vsync) SDL_GL_SetSwapInterval(0);
+    if (options.vsync && !vsync_) Log("vsync unavailable; frames are capped at 60 per second");
+    // With vsync the cap only guards against a driver that accepts the interval but does not wait;
+    // it sits at the display's rate so it never holds a working vsync back.
+    SDL_DisplayMode mode;
+    int refresh = SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window_), &mode) == 0 ? mode.refresh_rate : 0;
+    capFps_ = vsync_ ? std::max(refresh, 60) : 60.0;
+
+    renderer_ = std::make_unique<GlRenderer>();
+    std::string why;
+    if (!renderer_->Init(&why)) return fail("renderer: " + why);
+    RefreshSize();
+    engine.SetRenderer(renderer_.get());
+
+    Log(std::string("window open: ") + reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ", " +
+        reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+    firstPump_ = true;
+    nextFrame_ = std::chrono::steady_clock::now();
+    return true;
+}
+
+void DesktopWindow::Close() {
+    if (renderer_) {
+        renderer_->FlushScreenshots();
+        if (engine_ && engine_->renderer() == renderer_.get()) engine_->SetRenderer(nullptr);
+        if (context_) SDL_GL_MakeCurrent(window_, context_);
+        renderer_.reset();
+    }
+    for (auto& [id, c] : controllers_) SDL_GameControllerClose(c);
+    controllers_.clear();
+    fingers_.clear();
+    if (context_) SDL_GL_DeleteContext(context_);
+    context_ = nullptr;
+    if (window_) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    if (ownsVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
+    ownsVideo_ = false;
+}
+
+void DesktopWindow::RefreshSize() {
+    if (!window_) return;
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    drawable_ = {std::max(w, 1), std::max(h, 1)};
+    SDL_GetWindowSize(window_, &w, &h);
+    windowPoints_ = {std::max(w, 1), std::max(h, 1)};
+    if (renderer_) renderer_->SetViewportSize(drawable_.x, drawable_.y);
+    if (engine_) engine_->input().SetWindowSize(drawable_.x, drawable_.y);
+}
+
+glm::vec2 DesktopWindow::ToDrawable(float x, float y) const {
+    return {x * static_cast<float>(drawable_.x) / static_cast<float>(windowPoints_.x),
+            y * static_cast<float>(drawable_.y) / static_cast<float>(windowPoints_.y)};
+}
+
+int DesktopWindow::FingerPointer(SDL_FingerID finger, bool create) {
+    auto it = fingers_.find(finger);
+    if (it != fingers_.end()) return it->second;
+    if (!create) return -1;
+    // Pointer ids must never collide with the mouse's (0); a wrapped counter skips it.
+    int id = nextFingerPointer_++;
+    if (nextFingerPointer_ <= 0) nextFingerPointer_ = 1;
+    fingers_[finger] = id;
+    return id;
+}
+
+void DesktopWindow::SetPaused(bool paused) {
+    if (paused == paused_ || !engine_) return;
+    paused_ = paused;
+    engine_->NotifyApplicationPause(paused);
+}
+
+double DesktopWindow::PumpEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) HandleEvent(e);
+    if (window_) RefreshSize();
+    auto now = std::chrono::steady_clock::now();
+    double dt = firstPump_ ? 1.0 / 60.0 : std::chrono::duration<double>(now - lastPump_).count();
+    firstPump_ = false;
+    lastPump_ = now;
+    return std::clamp(dt, 0.0, 0.25);
+}
+
+void DesktopWindow::HandleEvent(const SDL_Event& e) {
+    if (!engine_) return;
+    Input& input = engine_->input();
+    switch (e.type) {
+        case SDL_QUIT:
+            engine_->prefs().Save();
+            engine_->RequestQuit();
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+        case SDL_APP_DIDENTERBACKGROUND:
+            SetPaused(true);
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            SetPaused(minimized_);
+            break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_RESIZED: RefreshSize(); break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    minimized_ = true;
+                    SetPaused(true);
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                case SDL_WINDOWEVENT_SHOWN:
+                    if (minimized_) {
+                        minimized_ = false;
+                        SetPaused(false);
+                    }
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST: input.ReleaseAll(); break;
+                default: break;
+            }
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            if (e.key.repeat) break;
+            std::string name = SDL_GetKeyName(e.key.keysym.sym);
+            if (name.empty()) break;
+            if (e.type == SDL_KEYDOWN) {
+                input.KeyDown(name);
+                if (e.key.keysym.sym == SDLK_F11) ToggleFullscreen();
+                if (e.key.keysym.sym == SDLK_F12) Screenshot();
+            } else {
+                input.KeyUp(name);
+            }
+            break;
+        }
+        // Touches arrive twice, as fingers and as a synthetic mouse; the fingers carry the ids.
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+                input.PointerDown(Input::kMousePointer, ToDrawable(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+                input.PointerUp(Input::kMousePointer, ToDrawable(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which != SDL_TOUCH_MOUSEID)
+                input.PointerMove(Input::kMousePointer, ToDrawable(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+            break;
+        case SDL_MOUSEWHEEL: {
+            if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+            float notches = static_cast<float>(e.wheel.y);
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+            input.MouseWheel(notches);
+            break;
+        }
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            glm::vec2 p(e.tfinger.x * static_cast<float>(drawable_.x), e.tfinger.y * static_cast<float>(drawable_.y));
+            int id = FingerPointer(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
+            if (id < 0) break;
+            if (e.type == SDL_FINGERDOWN) input.PointerDown(id, p);
+            else if (e.type == SDL_FINGERMOTION) input.PointerMove(id, p);
+            else {
+                input.PointerUp(id, p);
+                fingers_.erase(e.tfinger.fingerId);
+            }
+            break;
+        }
+        case SDL_CONTROLLERDEVICEADDED:
+            if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) {
+                SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
+                if (controllers_.count(id)) SDL_GameControllerClose(c);
+                else {
+                    controllers_[id] = c;
+                    Log(std::string("controller connected: ") + (SDL_GameControllerName(c) ? SDL_GameControllerName(c) : "unnamed"));
+                }
+            }
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED: {
+            auto it = controllers_.find(e.cdevice.which);
+            if (it == controllers_.end()) break;
+            SDL_GameControllerClose(it->second);
+            controllers_.erase(it);
+            // A pulled controller must not leave the bus steering or braking on its own.
+            for (Uint8 a = 0; a < SDL_CONTROLLER_AXIS_MAX; ++a)
+                if (const char* n = AxisName(a)) input.SetControllerAxis(n, 0.0f);
+            for (Uint8 b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b)
+                if (const char* n = ButtonName(b)) input.SetControllerButton(n, false);
+            Log("controller disconnected");
+            break;
+        }
+        case SDL_CONTROLLERAXISMOTION:
+            if (const char* n = AxisName(e.caxis.axis)) {
+                float v = std::clamp(static_cast<float>(e.caxis.value) / 32767.0f, -1.0f, 1.0f);
+                // SDL reports stick Y growing downwards; the game reads up as positive.
+                if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY || e.caxis.axis == SDL_CONTROLLER_AXIS_RIGHTY) v = -v;
+                input.SetControllerAxis(n, v);
+            }
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            if (const char* n = ButtonName(e.cbutton.button)) input.SetControllerButton(n, e.type == SDL_CONTROLLERBUTTONDOWN);
+            break;
+        default: break;
+    }
+}
+
+void DesktopWindow::Present() {
+    if (!window_) return;
+    SDL_GL_SwapWindow(window_);
+    if (capFps_ <= 0.0) return;
+    const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(1.0 / capFps_));
+    auto now = std::chrono::steady_clock::now();
+    nextFrame_ += period;
+    // After a long frame, start counting afresh instead of racing to catch up.
+    if (nextFrame_ < now - period) nextFrame_ = now;
+    else if (nextFrame_ > now) std::this_thread::sleep_until(nextFrame_);
+}
+
+std::filesystem::path DesktopWindow::Screenshot(const std::filesystem::path& file) {
+    std::filesystem::path path = file.empty() ? screenshotDir_ / TimestampName()
+                                 : file.is_relative() ? screenshotDir_ / file
+                                                      : file;
+    if (renderer_) renderer_->RequestScreenshot(path);
+    return path;
+}
+
+void DesktopWindow::FlushScreenshots() {
+    if (renderer_) renderer_->FlushScreenshots();
+}
+
+void DesktopWindow::ToggleFullscreen() {
+    if (!window_) return;
+    fullscreen_ = !fullscreen_;
+    if (SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        Log(std::string("fullscreen unavailable: ") + SDL_GetError());
+        fullscreen_ = !fullscreen_;
+    }
+    RefreshSize();
+}
+
+void DesktopWindow::SetSize(int width, int height) {
+    if (!window_) return;
+    SDL_SetWindowSize(window_, std::max(width, 64), std::max(height, 64));
+    RefreshSize();
+}
+
+}  // namespace sky

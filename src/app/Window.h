@@ -1,0 +1,116 @@
+#pragma once
+#include <SDL.h>
+#include <chrono>
+#include <filesystem>
+#include <glm/glm.hpp>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace sky {
+
+class Engine;
+class GlRenderer;
+
+struct WindowOptions {
+    int width = 1280;
+    int height = 720;
+    std::string title = "skybus";
+    bool vsync = true;
+    bool hidden = false;             // tests and benchmarks that only read pixels back
+    std::filesystem::path screenshotDir;  // empty: <data folder>/screenshots
+};
+
+// The desktop shell: one SDL2 window with an OpenGL 3.3 core context, the GlRenderer installed
+// as the engine's renderer, the event pump feeding sky::Input, and frame pacing.
+//
+//     DesktopWindow window;
+//     std::string error;
+//     if (!window.Open(engine, &error)) { /* no display: report, or run headless */ }
+//     while (!engine.quitRequested()) {
+//         double dt = window.PumpEvents();  // real seconds since the last pump
+//         engine.Frame(dt);                  // renders through the window's GlRenderer
+//         window.Present();                  // shows the frame; waits for vsync or the cap
+//     }
+//     window.Close();                        // finishes pending screenshots
+//
+// Shell behaviour:
+// * F11 toggles desktop fullscreen; F12 saves a screenshot. Both keys still reach Input.
+// * Minimising and restoring the window, and the platform's background/foreground events, become
+//   Engine::NotifyApplicationPause(true/false), once per change.
+// * Closing the window saves the preference store and requests the engine to quit.
+// * Positions given to Input are drawable pixels (origin top-left), so on a high-DPI screen
+//   pointer, UI and rendering share one coordinate system.
+// * With vsync, swapping waits for the display. Where the swap interval cannot be set (Xvfb),
+//   Present() sleeps so that no more than 60 frames a second are drawn.
+class DesktopWindow {
+public:
+    DesktopWindow();
+    ~DesktopWindow();
+    DesktopWindow(const DesktopWindow&) = delete;
+    DesktopWindow& operator=(const DesktopWindow&) = delete;
+
+    // Fails cleanly (false, reason in *error, nothing left open) when there is no display or no
+    // GL 3.3 core context.
+    bool Open(Engine& engine, std::string* error, const WindowOptions& options = {});
+    void Close();
+    bool isOpen() const { return window_ != nullptr; }
+
+    // Handles every pending event and returns the real time since the previous call (1/60 s on
+    // the first call). A stall longer than a quarter second counts as a quarter second, so a
+    // dragged window does not fast-forward the game.
+    double PumpEvents();
+    void Present();
+
+    // Captures the next presented frame (call before engine.Frame) into a PNG, encoded off the
+    // frame thread. Empty: a time-stamped name; a relative path lands in the screenshot folder.
+    // Returns the file that will be written.
+    std::filesystem::path Screenshot(const std::filesystem::path& file = {});
+    void SetScreenshotDir(const std::filesystem::path& dir) { screenshotDir_ = dir; }
+    const std::filesystem::path& screenshotDir() const { return screenshotDir_; }
+    // Blocks until every requested screenshot is on disk.
+    void FlushScreenshots();
+
+    void ToggleFullscreen();
+    bool fullscreen() const { return fullscreen_; }
+    void SetSize(int width, int height);
+    glm::ivec2 drawableSize() const { return drawable_; }
+
+    // True when the swap interval took; otherwise the 60 fps cap paces frames.
+    bool vsync() const { return vsync_; }
+    // Overrides the cap in frames per second; 0 removes it (benchmarks).
+    void SetFrameCap(double fps) { capFps_ = fps; }
+    double frameCap() const { return capFps_; }
+
+    GlRenderer* renderer() { return renderer_.get(); }
+    SDL_Window* sdlWindow() { return window_; }
+
+private:
+    void HandleEvent(const SDL_Event& e);
+    void SetPaused(bool paused);
+    void RefreshSize();
+    glm::vec2 ToDrawable(float x, float y) const;
+    int FingerPointer(SDL_FingerID finger, bool create);
+
+    Engine* engine_ = nullptr;
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext context_ = nullptr;
+    std::unique_ptr<GlRenderer> renderer_;
+    std::map<SDL_JoystickID, SDL_GameController*> controllers_;
+    std::map<SDL_FingerID, int> fingers_;
+    int nextFingerPointer_ = 1;
+    glm::ivec2 drawable_{0, 0};
+    glm::ivec2 windowPoints_{0, 0};
+    std::filesystem::path screenshotDir_;
+    bool vsync_ = false;
+    bool fullscreen_ = false;
+    bool minimized_ = false;
+    bool paused_ = false;
+    bool ownsVideo_ = false;
+    double capFps_ = 60.0;
+    std::chrono::steady_clock::time_point lastPump_{};
+    std::chrono::steady_clock::time_point nextFrame_{};
+    bool firstPump_ = true;
+};
+
+}  // namespace sky

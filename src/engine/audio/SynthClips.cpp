@@ -1,0 +1,350 @@
+#include "engine/audio/SynthClips.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+
+namespace sky {
+namespace {
+
+constexpr double kRate = SynthClips::kSampleRate;
+constexpr double kPi = 3.14159265358979323846;
+
+// A table sine: the music alone needs millions of oscillator samples and std::sin made the first
+// scene load noticeably slower.
+class SineTable {
+public:
+    SineTable() {
+        for (int i = 0; i <= kSize; ++i) table_[static_cast<size_t>(i)] = static_cast<float>(std::sin(2.0 * kPi * i / kSize));
+    }
+    // `cycles` is the phase in whole turns.
+    float operator()(double cycles) const {
+        double frac = cycles - std::floor(cycles);
+        double pos = frac * kSize;
+        int i = static_cast<int>(pos);
+        if (i >= kSize) i = kSize - 1;
+        float t = static_cast<float>(pos - i);
+        return table_[static_cast<size_t>(i)] + (table_[static_cast<size_t>(i) + 1] - table_[static_cast<size_t>(i)]) * t;
+    }
+
+private:
+    static constexpr int kSize = 4096;
+    std::array<float, kSize + 1> table_{};
+};
+
+const SineTable& Sin() {
+    static const SineTable table;
+    return table;
+}
+
+// Deterministic noise, so every run of the game sounds the same.
+class Noise {
+public:
+    explicit Noise(uint32_t seed) : state_(seed ? seed : 1u) {}
+    float Next() {  // uniform in [-1, 1)
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 17;
+        state_ ^= state_ << 5;
+        return static_cast<float>(state_ & 0xFFFFFF) / 8388608.0f - 1.0f;
+    }
+    float Uniform(float lo, float hi) { return lo + (hi - lo) * (Next() * 0.5f + 0.5f); }
+
+private:
+    uint32_t state_;
+};
+
+double MidiToHz(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
+
+int Frames(double seconds) { return static_cast<int>(std::lround(seconds * kRate)); }
+
+void Normalise(std::vector<float>& s, float peak) {
+    float m = 0.0f;
+    for (float v : s) m = std::max(m, std::fabs(v));
+    if (m <= 0.0f) return;
+    const float k = peak / m;
+    for (float& v : s) v *= k;
+}
+
+// One-pole low-pass run twice round a loop and kept from the second lap, so the filter state at
+// the loop point is continuous and the loop has no seam.
+void CircularLowpass(std::vector<float>& s, double cutoffHz) {
+    const float a = static_cast<float>(std::exp(-2.0 * kPi * cutoffHz / kRate));
+    float y = 0.0f;
+    for (int lap = 0; lap < 2; ++lap)
+        for (float& v : s) {
+            y = (1.0f - a) * v + a * y;
+            if (lap == 1) v = y;
+        }
+}
+
+// Starts a noisy loop at a zero crossing: the first play then begins without a pop, and rotating
+// a seamless loop keeps it seamless.
+// Noise crosses zero often, so take the gentlest crossing of all.
+void RotateToZeroCrossing(std::vector<float>& s) {
+    size_t best = 0;
+    float bestStep = 1e9f;
+    for (size_t i = 1; i < s.size(); ++i)
+        if (s[i - 1] <= 0.0f && s[i] > 0.0f && s[i] - s[i - 1] < bestStep) {
+            bestStep = s[i] - s[i - 1];
+            best = i;
+        }
+    std::rotate(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(best), s.end());
+}
+
+// Adds v at index i of a loop, wrapping, so notes ringing past the end carry over to its start.
+void AddWrapped(std::vector<float>& s, long i, float v) {
+    const long n = static_cast<long>(s.size());
+    s[static_cast<size_t>(((i % n) + n) % n)] += v;
+}
+
+// ---- the clips ------------------------------------------------------------------------------
+
+std::vector<float> MakeClick() {
+    std::vector<float> s(static_cast<size_t>(Frames(0.03)));
+    for (size_t n = 0; n < s.size(); ++n) {
+        double t = n / kRate;
+        s[n] = static_cast<float>(Sin()(1800.0 * t) * std::exp(-t / 0.004) + 0.4 * Sin()(3700.0 * t) * std::exp(-t / 0.002));
+    }
+    Normalise(s, 0.45f);
+    return s;
+}
+
+// A bright bell-like tone with a soft attack; used by the jingle.
+void AddBell(std::vector<float>& s, double start, double note, double decay, float level) {
+    const double f = MidiToHz(note);
+    const int first = Frames(start);
+    for (int n = first; n < static_cast<int>(s.size()); ++n) {
+        double t = (n - first) / kRate;
+        double env = std::min(1.0, t / 0.004) * std::exp(-t / decay);
+        if (env < 1e-4 && t > 0.01) break;
+        double v = Sin()(f * t) + 0.35 * Sin()(2.0 * f * t) + 0.12 * Sin()(3.0 * f * t);
+        s[static_cast<size_t>(n)] += static_cast<float>(level * env * v);
+    }
+}
+
+std::vector<float> MakeSuccess() {
+    std::vector<float> s(static_cast<size_t>(Frames(1.2)));
+    const double notes[] = {72, 76, 79};
+    for (int i = 0; i < 3; ++i) AddBell(s, 0.12 * i, notes[i], 0.18, 0.8f);
+    AddBell(s, 0.36, 84, 0.45, 1.0f);
+    AddBell(s, 0.36, 88, 0.40, 0.35f);
+    AddBell(s, 0.36, 91, 0.35, 0.25f);
+    // The last note must end at zero, not be cut off by the clip's end.
+    const int fade = Frames(0.08);
+    for (int i = 0; i < fade; ++i) s[s.size() - 1 - static_cast<size_t>(i)] *= static_cast<float>(i) / fade;
+    Normalise(s, 0.4f);
+    return s;
+}
+
+std::vector<float> MakeFailure() {
+    std::vector<float> s(static_cast<size_t>(Frames(1.0)));
+    // Four notes sliding down by semitones, the last one held with a drooping vibrato.
+    const double notes[] = {63, 62, 61, 60};
+    const double starts[] = {0.0, 0.2, 0.4, 0.6};
+    const double ends[] = {0.2, 0.4, 0.6, 1.0};
+    for (int i = 0; i < 4; ++i) {
+        const int a = Frames(starts[i]);
+        const int b = std::min(Frames(ends[i]), static_cast<int>(s.size()));
+        const double len = (b - a) / kRate;
+        double phase = 0.0;
+        for (int n = a; n < b; ++n) {
+            double t = (n - a) / kRate;
+            double f = MidiToHz(notes[i]);
+            if (i == 3) f *= (1.0 - 0.05 * t / len) * (1.0 + 0.012 * Sin()(5.5 * t));
+            phase += f / kRate;
+            double env = std::min(1.0, t / 0.015) * std::min(1.0, (len - t) / 0.03) * (i == 3 ? 1.0 - 0.5 * t / len : 0.9);
+            double v = Sin()(phase) + 0.3 * Sin()(2.0 * phase) + 0.25 * Sin()(3.0 * phase) + 0.08 * Sin()(5.0 * phase);
+            s[static_cast<size_t>(n)] += static_cast<float>(env * v);
+        }
+    }
+    Normalise(s, 0.3f);
+    return s;
+}
+
+// A soft-clipped sine: square-ish without the harsh aliasing of a true square.
+double SoftSquare(double cycles) { return std::tanh(2.2 * Sin()(cycles)) / std::tanh(2.2); }
+
+std::vector<float> MakeHorn() {
+    // Every partial makes a whole number of cycles in 1.5 s, so the clip loops without a seam;
+    // each of the two notes has a slightly detuned twin for the beating of a real air horn.
+    const double length = 1.5;
+    const double freqs[] = {310.0, 310.0 + 2.0 / length, 370.0, 370.0 - 2.0 / length};
+    const double levels[] = {0.5, 0.3, 0.5, 0.3};
+    std::vector<float> s(static_cast<size_t>(Frames(length)));
+    for (size_t n = 0; n < s.size(); ++n) {
+        double t = n / kRate;
+        double v = 0.0;
+        for (int k = 0; k < 4; ++k) v += levels[k] * SoftSquare(freqs[k] * t);
+        s[n] = static_cast<float>(v);
+    }
+    Normalise(s, 0.4f);
+    return s;
+}
+
+std::vector<float> MakeEngine() {
+    // A diesel idle at 45 Hz over a one-second loop: harmonics for the body, a slow unevenness
+    // between cylinders, and noise pulsing with the firing for the grit.
+    const double f0 = 45.0;
+    const double harmonics[] = {1.0, 0.8, 0.5, 0.45, 0.25, 0.3, 0.15, 0.12, 0.08, 0.06, 0.05, 0.04};
+    std::vector<float> s(static_cast<size_t>(Frames(1.0)));
+    std::vector<float> grit(s.size());
+    Noise noise(0xB05u);
+    for (float& g : grit) g = noise.Next();
+    CircularLowpass(grit, 700.0);
+    CircularLowpass(grit, 700.0);
+    for (size_t n = 0; n < s.size(); ++n) {
+        double t = n / kRate;
+        double v = 0.0;
+        for (int k = 0; k < 12; ++k) v += harmonics[k] * Sin()((k + 1) * f0 * t);
+        v *= 1.0 + 0.15 * Sin()(15.0 * t);
+        double pulse = std::pow(0.5 + 0.5 * Sin()(f0 * t), 4.0);
+        v += 6.0 * grit[n] * pulse;
+        s[n] = static_cast<float>(v);
+    }
+    Normalise(s, 0.35f);
+    return s;
+}
+
+std::vector<float> MakeRain() {
+    const double length = 4.0;
+    std::vector<float> s(static_cast<size_t>(Frames(length)));
+    Noise noise(0x5A1Au);
+    for (float& v : s) v = noise.Next();
+    // Band-limit the hiss: the difference of two low-passes keeps roughly 400 Hz to 5 kHz.
+    std::vector<float> low = s;
+    CircularLowpass(s, 5000.0);
+    CircularLowpass(low, 400.0);
+    for (size_t n = 0; n < s.size(); ++n) {
+        double t = n / kRate;
+        s[n] = static_cast<float>((s[n] - low[n]) * (1.0 + 0.2 * Sin()(0.5 * t)));
+    }
+    Normalise(s, 1.0f);
+    for (float& v : s) v *= 0.5f;
+    // Droplets: tiny decaying pings scattered over the loop.
+    for (int d = 0; d < 140; ++d) {
+        const long at = static_cast<long>(noise.Uniform(0.0f, static_cast<float>(s.size())));
+        const double f = noise.Uniform(2000.0f, 5000.0f);
+        const float level = noise.Uniform(0.1f, 0.45f);
+        for (int n = 0; n < Frames(0.012); ++n) {
+            double t = n / kRate;
+            AddWrapped(s, at + n, static_cast<float>(level * Sin()(f * t) * std::exp(-t / 0.003)));
+        }
+    }
+    RotateToZeroCrossing(s);
+    Normalise(s, 0.3f);
+    return s;
+}
+
+std::vector<float> MakeMusic() {
+    // Eight bars at 120 beats a minute (16 s): C G Am F C G F G, the last G leading back into
+    // the first C. Bass on beats one and three, a soft pad, an eighth-note arpeggio and a shaker.
+    const double bar = 2.0;
+    const double eighth = 0.25;
+    struct Chord {
+        int bass;
+        int pad[3];
+        int arp[4];
+    };
+    const Chord C{48, {60, 64, 67}, {72, 76, 79, 84}};
+    const Chord G{43, {59, 62, 67}, {71, 74, 79, 83}};
+    const Chord Am{45, {57, 60, 64}, {69, 72, 76, 81}};
+    const Chord F{41, {57, 60, 65}, {69, 72, 77, 81}};
+    const Chord bars[8] = {C, G, Am, F, C, G, F, G};
+    const int arpPattern[8] = {0, 1, 2, 3, 2, 1, 0, 1};
+
+    std::vector<float> s(static_cast<size_t>(Frames(8 * bar)));
+    auto note = [&](double start, double seconds, const std::function<double(double)>& voice) {
+        const long first = Frames(start);
+        const int count = Frames(seconds);
+        for (int n = 0; n < count; ++n) AddWrapped(s, first + n, static_cast<float>(voice(n / kRate)));
+    };
+
+    for (int b = 0; b < 8; ++b) {
+        const Chord& ch = bars[b];
+        const double t0 = b * bar;
+        for (int beat : {0, 2}) {
+            const double f = MidiToHz(ch.bass);
+            note(t0 + beat * 0.5, 0.95, [f](double t) {
+                double env = std::min(1.0, t / 0.01) * std::exp(-t / 0.5) * std::min(1.0, (0.95 - t) / 0.05);
+                return 0.30 * env * (Sin()(f * t) + 0.25 * Sin()(2.0 * f * t));
+            });
+        }
+        for (int p : ch.pad) {
+            const double f = MidiToHz(p);
+            const double len = bar + 0.4;
+            note(t0, len, [f, len](double t) {
+                double env = std::min(1.0, t / 0.25) * std::min(1.0, (len - t) / 0.4);
+                double v = Sin()(f * 1.0017 * t) + Sin()(f * 0.9983 * t) + 0.2 * Sin()(2.0 * f * t);
+                return 0.045 * env * v;
+            });
+        }
+        for (int e = 0; e < 8; ++e) {
+            const double f = MidiToHz(ch.arp[arpPattern[e]]);
+            const double accent = (e % 2 == 0) ? 1.0 : 0.75;
+            note(t0 + e * eighth, 0.5, [f, accent](double t) {
+                double env = std::min(1.0, t / 0.003) * std::exp(-t / 0.2) * std::min(1.0, (0.5 - t) / 0.02);
+                double v = Sin()(f * t) + 0.5 * std::exp(-t / 0.05) * Sin()(2.0 * f * t) + 0.15 * Sin()(3.0 * f * t);
+                return 0.16 * accent * env * v;
+            });
+        }
+    }
+    // The shaker on the off-beats: short bursts of high noise.
+    Noise noise(0x70E5u);
+    std::vector<float> shaker(s.size());
+    for (int k = 0; k < 32; ++k) {
+        const long first = Frames(k * 0.5 + 0.25);
+        for (int n = 0; n < Frames(0.04); ++n) {
+            double t = n / kRate;
+            AddWrapped(shaker, first + n, static_cast<float>(noise.Next() * std::min(1.0, t / 0.004) * std::exp(-t / 0.012)));
+        }
+    }
+    // High-pass the shaker (noise minus its low-passed self) so it stays a tick, not a thump.
+    std::vector<float> body = shaker;
+    CircularLowpass(body, 3000.0);
+    for (size_t n = 0; n < s.size(); ++n) s[n] += 0.05f * (shaker[n] - body[n]);
+    Normalise(s, 0.35f);
+    return s;
+}
+
+struct Recipe {
+    const char* name;
+    std::vector<float> (*make)();
+};
+const Recipe kRecipes[] = {
+    {"click", MakeClick}, {"success", MakeSuccess}, {"failure", MakeFailure}, {"horn", MakeHorn},
+    {"engine", MakeEngine}, {"rain", MakeRain}, {"music", MakeMusic},
+};
+
+}  // namespace
+
+ClipRef SynthClips::Get(const std::string& name) {
+    static std::mutex mutex;
+    static std::map<std::string, ClipRef> cache;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (auto it = cache.find(name); it != cache.end()) return it->second;
+    for (const Recipe& r : kRecipes)
+        if (name == r.name) {
+            auto clip = std::make_shared<Clip>();
+            clip->name = name;
+            clip->sampleRate = kSampleRate;
+            clip->samples = r.make();
+            cache[name] = clip;
+            return clip;
+        }
+    return nullptr;
+}
+
+const std::vector<std::string>& SynthClips::Names() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> v;
+        for (const Recipe& r : kRecipes) v.push_back(r.name);
+        return v;
+    }();
+    return names;
+}
+
+}  // namespace sky

@@ -1,0 +1,22 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/audio/Clip.h"
+
+namespace sky {
+
+// Every sound of the game is synthesised here on first use; the repository carries no recordings.
+// Known names: "click", "success", "failure", "horn" (loopable), "engine" (loopable, pitch follows
+// the source's pitch), "rain" (loopable), "music" (loopable, about 16 s).
+class SynthClips {
+public:
+    static constexpr int kSampleRate = 48000;
+
+    // The shared clip of that name, built once per process; nullptr for an unknown name.
+    // Thread-safe.
+    static ClipRef Get(const std::string& name);
+    static const std::vector<std::string>& Names();
+};
+
+}  // namespace sky

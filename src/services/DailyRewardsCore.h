@@ -1,0 +1,76 @@
+#pragma once
+#include <cstdio>
+#include <string>
+
+#include "engine/core/Component.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Ref.h"
+#include "engine/time/DateTime.h"
+#include "engine/time/DeviceClock.h"
+#include "engine/time/Time.h"
+#include "services/GameEvent.h"
+
+namespace sky {
+
+// The calendar's singleton and its running clock. The clock is read from the device once and then
+// advanced by real frame time, so it runs on while the game is paused.
+template <class T>
+class DailyRewardsCore : public Component {
+public:
+    bool isSingleton = true;
+    std::string errorMessage;
+    bool isErrorConnect = false;
+    DateTime now;
+    int maxRetries = 3;
+    GameEvent<bool, std::string> onInitialize;
+    bool isInitialized = false;
+
+    // The registered calendar; else one among the loaded objects (also inside a closed pop-up);
+    // else a new one on an object of its own. Null only when no engine is running.
+    static T* Instance() {
+        if (T* live = instance_.get()) return live;
+        Engine* engine = Engine::TryGet();
+        if (!engine) return nullptr;
+        if (T* found = engine->FindObjectOfType<T>(true)) {
+            instance_ = found;
+            return found;
+        }
+        T* created = engine->CreateObject(T::kDefaultObjectName)->template AddComponent<T>();
+        instance_ = created;
+        return created;
+    }
+
+    void Awake() override {
+        if (isSingleton) gameObject().DontDestroyOnLoad();
+        if (T* live = instance_.get(); live && live != static_cast<T*>(this)) {
+            engine().Destroy(&gameObject());
+            return;
+        }
+        instance_ = static_cast<T*>(this);
+    }
+
+    void InitializeDate() {
+        now = engine().clock().Now();
+        isInitialized = true;
+    }
+    void RefreshTime() { now = engine().clock().Now(); }
+    void TickTime() {
+        if (isInitialized) now += TimeSpan::FromSeconds(engine().time().unscaledDeltaTime());
+    }
+
+    // "hh:mm:ss" of the span's hour, minute and second components.
+    static std::string GetFormattedTime(TimeSpan span) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%02d:%02d:%02d", span.Hours(), span.Minutes(), span.Seconds());
+        return text;
+    }
+
+protected:
+    bool IsRegistered() const { return instance_.get() == static_cast<const T*>(this); }
+
+private:
+    static inline Ref<T> instance_;
+};
+
+}  // namespace sky

@@ -1,0 +1,7 @@
+#pragma once
+
+namespace sky {
+
+void RegisterVehicleComponents();
+
+}  // namespace sky

@@ -1,0 +1,302 @@
+// The real window under a private Xvfb: a small scene is drawn and read back from the PNG the
+// screenshot path writes, so capture, encoding and row order are checked along with the pixels.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <glm/gtc/matrix_transform.hpp>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_ONLY_PNG
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#include <stb_image.h>
+#pragma GCC diagnostic pop
+
+#include "app/Window.h"
+#include "engine/core/Engine.h"
+#include "engine/platform/Screen.h"
+#include "engine/render/Camera.h"
+#include "engine/render/GlRenderer.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RainEmitter.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/render/SkyMaterial.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "gui/VirtualDisplay.h"
+
+namespace sky {
+namespace {
+
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgba;
+    glm::ivec3 At(int x, int y) const {
+        x = std::clamp(x, 0, w - 1);
+        y = std::clamp(y, 0, h - 1);
+        const uint8_t* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
+        return {p[0], p[1], p[2]};
+    }
+    // Mean colour of a square around a point, so one anti-aliased pixel cannot decide a check.
+    glm::vec3 Around(glm::vec2 c, int r = 3) const {
+        glm::vec3 sum(0);
+        int n = 0;
+        for (int y = -r; y <= r; ++y)
+            for (int x = -r; x <= r; ++x, ++n) sum += glm::vec3(At(static_cast<int>(c.x) + x, static_cast<int>(c.y) + y));
+        return sum / static_cast<float>(n);
+    }
+};
+
+float Brightness(glm::vec3 c) { return (c.r + c.g + c.b) / 3.0f; }
+
+class RendererTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        if (!test::EnsureVirtualDisplay(&why)) GTEST_SKIP() << why;
+        dir = std::filesystem::temp_directory_path() / ("skybus-render-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir);
+        engine = std::make_unique<Engine>(EngineOptions{{}, {}, false});
+        WindowOptions o;
+        o.screenshotDir = dir;
+        ASSERT_TRUE(window.Open(*engine, &why, o)) << why;
+        BuildScene();
+    }
+    void TearDown() override {
+        window.Close();
+        engine.reset();
+        if (!dir.empty() && !std::getenv("SKYBUS_KEEP_SHOTS")) std::filesystem::remove_all(dir);
+    }
+
+    GameObject* Mesh(const char* name, const char* mesh, glm::vec3 pos, glm::vec3 scale, Color c) {
+        GameObject* o = engine->CreateObject(name);
+        o->transform().localPosition = pos;
+        o->transform().localScale = scale;
+        auto* mr = o->AddComponent<MeshRenderer>();
+        mr->mesh = mesh;
+        mr->color = c;
+        return o;
+    }
+    GameObject* UiRectObject(GameObject* parent, const char* name, glm::vec2 anchor, glm::vec2 pos, glm::vec2 size) {
+        GameObject* o = engine->CreateObject(name, parent);
+        auto* rt = o->AddComponent<RectTransform>();
+        rt->anchorMin = rt->anchorMax = rt->pivot = anchor;
+        rt->sizeDelta = size;
+        o->transform().localPosition = glm::vec3(pos, 0);
+        return o;
+    }
+
+    void BuildScene() {
+        GameObject* cam = engine->CreateObject("Camera");
+        cam->transform().localPosition = {0, 3, -8};
+        cam->transform().LookAt({0, 1, 0});
+        camera = cam->AddComponent<Camera>();
+
+        GameObject* sunObj = engine->CreateObject("Sun");
+        sunObj->transform().LookAt(glm::normalize(glm::vec3(1.0f, -1.2f, 0.0f)));
+        sun = sunObj->AddComponent<Light>();
+        sun->intensity = 1.2f;
+
+        Mesh("Ground", "plane", {0, 0, 0}, {60, 1, 60}, {0.3f, 0.45f, 0.3f, 1});
+        box = Mesh("Box", "box", {0, 1, 0}, {2, 2, 2}, {0.9f, 0.15f, 0.1f, 1});
+
+        GameObject* canvas = engine->CreateObject("Canvas");
+        canvas->AddComponent<Canvas>();
+        GameObject* panel = UiRectObject(canvas, "Panel", {0, 1}, {40, -40}, {300, 150});
+        panel->AddComponent<Image>()->color = {0, 0, 1, 1};
+        GameObject* dot = UiRectObject(canvas, "Dot", {1, 1}, {-40, -40}, {200, 200});
+        auto* di = dot->AddComponent<Image>();
+        di->color = {0, 1, 0, 1};
+        di->sprite = "circle";
+        // The other procedural sprites, in a row for whoever looks at the picture.
+        const char* sprites[] = {"rounded", "star", "lock", "arrow", "glow"};
+        for (int i = 0; i < 5; ++i) {
+            GameObject* s = UiRectObject(canvas, sprites[i], {1, 0}, {-40.0f - i * 150.0f, 40}, {130, 130});
+            auto* img = s->AddComponent<Image>();
+            img->sprite = sprites[i];
+            img->color = {1, 0.8f, 0.1f, 1};
+        }
+        GameObject* label = UiRectObject(canvas, "Label", {0, 0}, {40, 40}, {900, 140});
+        auto* t = label->AddComponent<Text>();
+        t->text = "Skybus ÄÖ ★ 123";
+        t->fontSize = 90;
+        t->color = {1, 1, 1, 1};
+        t->alignment = Text::Alignment::MiddleLeft;
+    }
+
+    Picture Capture(const std::string& name) {
+        auto path = window.Screenshot(name + ".png");
+        window.PumpEvents();
+        engine->Frame(1.0 / 60.0);
+        window.Present();
+        window.FlushScreenshots();
+        Picture pic;
+        int n = 0;
+        unsigned char* data = stbi_load(path.c_str(), &pic.w, &pic.h, &n, 4);
+        EXPECT_NE(data, nullptr) << "no readable PNG at " << path;
+        if (data) {
+            pic.rgba.assign(data, data + static_cast<size_t>(pic.w) * pic.h * 4);
+            stbi_image_free(data);
+        }
+        return pic;
+    }
+
+    // Where a world point lands in the picture (top-left origin).
+    glm::vec2 Project(glm::vec3 world) const {
+        glm::ivec2 size = window.drawableSize();
+        glm::vec4 clip = camera->Projection(static_cast<float>(size.x) / size.y) * camera->View() * glm::vec4(world, 1);
+        glm::vec2 ndc = glm::vec2(clip) / clip.w;
+        return {(ndc.x * 0.5f + 0.5f) * size.x, (0.5f - ndc.y * 0.5f) * size.y};
+    }
+    // The same for a point of the 1920x1080 canvas (origin bottom-left).
+    glm::vec2 CanvasPoint(glm::vec2 canvas) const {
+        return CanvasToWindow(canvas, glm::vec2(window.drawableSize()));
+    }
+
+    std::filesystem::path dir;
+    std::unique_ptr<Engine> engine;
+    DesktopWindow window;
+    Camera* camera = nullptr;
+    Light* sun = nullptr;
+    GameObject* box = nullptr;
+};
+
+TEST_F(RendererTest, ScreenshotShowsWorldSkyAndUiWhereTheyBelong) {
+    Picture pic = Capture("scene");
+    ASSERT_EQ(glm::ivec2(pic.w, pic.h), window.drawableSize());
+
+    glm::vec3 boxFace = pic.Around(Project({0, 1, -1}));
+    EXPECT_GT(boxFace.r, 1.8f * boxFace.g) << "box not red at its projected centre";
+    EXPECT_GT(boxFace.r, 1.8f * boxFace.b);
+
+    glm::vec3 sky = pic.Around({pic.w * 0.5f, pic.h * 0.12f});
+    EXPECT_GT(sky.b, sky.r + 20) << "sky not blue above the box";
+
+    glm::vec3 panel = pic.Around(CanvasPoint({40 + 150, 1080 - 40 - 75}));
+    EXPECT_LT(panel.r, 10);
+    EXPECT_LT(panel.g, 10);
+    EXPECT_GT(panel.b, 245) << "UI image colour must not be lit, fogged or blended";
+
+    // The circle sprite is green in its middle and leaves its rect's corners to the sky.
+    glm::vec3 dotCentre = pic.Around(CanvasPoint({1920 - 140, 1080 - 140}));
+    glm::vec3 dotCorner = pic.Around(CanvasPoint({1920 - 236, 1080 - 236}), 1);
+    EXPECT_GT(dotCentre.g, 245);
+    EXPECT_LT(dotCentre.r, 10);
+    EXPECT_LT(dotCorner.g, 200) << "circle drawn as a square";
+    glm::vec3 star = pic.Around(CanvasPoint({1920 - 40 - 150 - 65, 40 + 65}));
+    glm::vec3 starCorner = pic.Around(CanvasPoint({1920 - 40 - 150 - 128, 40 + 2}), 1);
+    EXPECT_GT(star.r, 245);
+    EXPECT_GT(star.r - star.b, 150);
+    EXPECT_LT(starCorner.r - starCorner.b, 100) << "star drawn as a square";
+
+    // Text: some white glyph pixels inside its rect, but far from a filled block.
+    int white = 0, total = 0;
+    glm::vec2 a = CanvasPoint({40, 40 + 140}), b = CanvasPoint({40 + 900, 40});
+    for (int y = static_cast<int>(a.y); y < static_cast<int>(b.y); ++y)
+        for (int x = static_cast<int>(a.x); x < static_cast<int>(b.x); ++x, ++total)
+            if (Brightness(pic.At(x, y)) > 235) ++white;
+    EXPECT_GT(white, total / 40) << "text missing";
+    EXPECT_LT(white, total / 2) << "text drawn as a block";
+}
+
+TEST_F(RendererTest, QualityLevelsChangeShadowsMultisamplingAndRain) {
+    GameObject* rainObj = engine->CreateObject("Rain");
+    rainObj->AddComponent<RainEmitter>();
+
+    // A ground point in the box's shadow (the sun shines along +X and down) and one in the open.
+    glm::vec2 shaded = Project({1.8f, 0.0f, -0.3f});
+    glm::vec2 open = Project({-2.5f, 0.0f, -2.5f});
+
+    struct Row {
+        int quality;
+        int shadowMap;
+        int minSamples;
+        bool shadowed;
+    };
+    int dropsAt1 = 0;
+    for (const Row& r : {Row{0, 0, 0, false}, Row{1, 1024, 2, true}, Row{2, 2048, 4, true}}) {
+        SCOPED_TRACE("quality " + std::to_string(r.quality));
+        engine->screen().SetQualityLevel(r.quality);
+        Picture pic = Capture("quality" + std::to_string(r.quality));
+        const auto& st = window.renderer()->stats();
+        EXPECT_EQ(st.shadowMapSize, r.shadowMap);
+        if (r.minSamples == 0) {
+            EXPECT_EQ(st.samples, 0);
+        } else {
+            EXPECT_GE(st.samples, r.minSamples);
+        }
+        EXPECT_GT(st.rainDrops, 0);
+        if (r.quality == 1) dropsAt1 = st.rainDrops;
+        if (r.quality == 2) {
+            EXPECT_EQ(st.rainDrops, 2 * dropsAt1);
+        }
+
+        glm::vec3 boxFace = pic.Around(Project({0, 1, -1}));
+        EXPECT_GT(boxFace.r, 1.5f * boxFace.g);
+        float ratio = Brightness(pic.Around(shaded)) / std::max(1.0f, Brightness(pic.Around(open)));
+        if (r.shadowed) {
+            EXPECT_LT(ratio, 0.8f) << "no shadow behind the box";
+        } else {
+            EXPECT_GT(ratio, 0.9f) << "shadow drawn at quality 0";
+        }
+    }
+}
+
+TEST_F(RendererTest, SunIntensityAndSkyMaterialComeFromTheScene) {
+    glm::vec2 ground = Project({-2.5f, 0.0f, -2.5f});
+    float bright = Brightness(Capture("bright").Around(ground));
+    sun->intensity = 0.3f;
+    float dim = Brightness(Capture("dim").Around(ground));
+    EXPECT_LT(dim, bright * 0.75f);
+
+    // A storm sky swapped in through the scene-wide settings turns the sky grey.
+    GameObject* skyObj = engine->CreateObject("Storm");
+    auto* storm = skyObj->AddComponent<SkyMaterial>();
+    storm->zenith = {0.25f, 0.26f, 0.28f, 1};
+    storm->horizon = {0.45f, 0.46f, 0.48f, 1};
+    storm->storm = true;
+    GameObject* settings = engine->CreateObject("RenderSettings");
+    settings->AddComponent<RenderSettings>()->skybox = Ref<SkyMaterial>(storm);
+    glm::vec3 sky = Capture("storm").Around({window.drawableSize().x * 0.5f, window.drawableSize().y * 0.12f});
+    EXPECT_LT(sky.b - sky.r, 20) << "storm sky still blue";
+}
+
+TEST_F(RendererTest, FieldOfViewAndCameraSwitchChangeTheView) {
+    const glm::vec2 centre(window.drawableSize().x * 0.5f, window.drawableSize().y * 0.62f);
+    camera->fieldOfView = 20.0f;
+    Capture("narrow");
+    EXPECT_EQ(window.renderer()->stats().culled, 0);
+    // With a narrow view the box fills a wider share of the frame: count red pixels per row.
+    auto redWidth = [&](const Picture& p) {
+        int n = 0;
+        for (int x = 0; x < p.w; ++x) {
+            glm::vec3 c = p.At(x, static_cast<int>(Project({0, 1, -1}).y));
+            if (c.r > 1.5f * c.g) ++n;
+        }
+        return n;
+    };
+    int narrow = redWidth(Capture("narrow2"));
+    camera->fieldOfView = 60.0f;
+    int wide = redWidth(Capture("wide"));
+    EXPECT_GT(narrow, wide * 2);
+
+    // A second camera with a higher depth takes over; deactivating it hands the view back.
+    GameObject* top = engine->CreateObject("TopCamera");
+    top->transform().localPosition = {0, 3, 8};
+    top->transform().LookAt({0, 1, 100});  // looking away from the box
+    top->AddComponent<Camera>()->depth = 1;
+    glm::vec3 away = Capture("away").Around(centre);
+    EXPECT_LT(away.r, 1.5f * away.g) << "still looking at the box";
+    top->SetActive(false);
+    glm::vec3 back = Capture("back").Around(Project({0, 1, -1}));
+    EXPECT_GT(back.r, 1.8f * back.g);
+    (void)centre;
+}
+
+}  // namespace
+}  // namespace sky

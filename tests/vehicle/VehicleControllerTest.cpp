@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/audio/Source.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Registry.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/ui/Input.h"
+#include "vehicle/ControlStyle.h"
+#include "vehicle/RegisterVehicle.h"
+#include "vehicle/VehicleController.h"
+
+namespace sky {
+namespace {
+
+constexpr double kFrame = 1.0 / 50.0;
+
+// Driving set-ups of the three buses, weakest first (the scene carries the same numbers).
+struct BusSetup {
+    float mass;
+    float torque;
+    float maxSpeed;
+    std::vector<float> gears;
+};
+const BusSetup kBus1{11000.0f, 1300.0f, 90.0f, {5.0f, 3.2f, 2.1f, 1.4f, 1.0f}};
+const BusSetup kBus3{9500.0f, 2300.0f, 120.0f, {4.6f, 3.0f, 2.0f, 1.35f, 0.95f}};
+
+class VehicleTest : public ::testing::Test {
+protected:
+    Engine engine{EngineOptions{}};
+
+    void SetUp() override {
+        // Flat track in 20 m tiles: one huge box makes the wheel rays miss.
+        for (int x = -4; x <= 4; ++x)
+            for (int z = -3; z < 30; ++z) {
+                GameObject* tile = engine.CreateObject("Tile");
+                tile->transform().localPosition = {20.0f * static_cast<float>(x), -0.5f, 20.0f * static_cast<float>(z)};
+                tile->AddComponent<BoxCollider>()->size = {20.0f, 1.0f, 20.0f};
+            }
+    }
+
+    VehicleController* MakeBus(const BusSetup& s = kBus1) {
+        GameObject* bus = engine.CreateObject("Bus");
+        bus->transform().localPosition = {0.0f, 0.3f, 0.0f};
+        GameObject* hull = engine.CreateObject("Body", bus);
+        auto* box = hull->AddComponent<BoxCollider>();
+        box->center = {0.0f, 2.1f, 0.0f};
+        box->size = {2.5f, 3.0f, 12.0f};
+        auto* rb = bus->AddComponent<RigidBody>();
+        rb->mass = s.mass;
+        rb->SetCenterOfMass({0.0f, 1.0f, 0.0f});
+        auto* vc = bus->AddComponent<VehicleController>();
+        vc->maxMotorTorque = s.torque;
+        vc->maxSpeed = s.maxSpeed;
+        vc->gearRatios = s.gears;
+        vc->semiAutomaticGear = true;
+        vc->readDevices = true;
+        for (float z : {4.5f, -4.0f})
+            for (float x : {-1.1f, 1.1f}) {
+                GameObject* visual = engine.CreateObject(z > 0 ? "FrontWheel" : "RearWheel", bus);
+                visual->transform().localPosition = {x, 0.5f, z};
+                VehicleWheel w;
+                w.visual = Ref<GameObject>(visual);
+                w.radius = 0.5f;
+                w.steer = z > 0;
+                w.drive = z < 0;
+                w.handbrake = z < 0;
+                vc->wheels.push_back(w);
+            }
+        return vc;
+    }
+
+    void Run(double seconds) {
+        int frames = static_cast<int>(seconds / kFrame + 0.5);
+        for (int i = 0; i < frames; ++i) engine.Frame(kFrame);
+    }
+    // Runs until `done` holds or the time is up; returns the seconds it took (or -1).
+    template <class F>
+    double RunUntil(double seconds, F done) {
+        for (double t = 0; t < seconds; t += kFrame) {
+            engine.Frame(kFrame);
+            if (done()) return t + kFrame;
+        }
+        return -1.0;
+    }
+    static glm::vec3 Pos(VehicleController* vc) { return vc->transform().position(); }
+};
+
+TEST_F(VehicleTest, SitsStillOnItsSuspension) {
+    VehicleController* bus = MakeBus();
+    Run(3.0);
+    for (int i = 0; i < bus->wheelCount(); ++i) EXPECT_TRUE(bus->WheelOnGround(i)) << "wheel " << i;
+    float lo = 1e9f, hi = -1e9f;
+    glm::vec3 start = Pos(bus);
+    for (int i = 0; i < 250; ++i) {
+        engine.Frame(kFrame);
+        lo = std::min(lo, Pos(bus).y);
+        hi = std::max(hi, Pos(bus).y);
+    }
+    EXPECT_LT(hi - lo, 0.05f);
+    EXPECT_LT(glm::length(Pos(bus) - start), 0.05f);  // no creeping either
+    EXPECT_NEAR(glm::dot(bus->transform().up(), glm::vec3(0, 1, 0)), 1.0f, 1e-3f);
+    // Hangs on its springs, body clear of the road.
+    EXPECT_GT(Pos(bus).y, -0.4f);
+    EXPECT_LT(Pos(bus).y, 0.1f);
+}
+
+TEST_F(VehicleTest, AcceleratesBrakesToAStopAndReverses) {
+    VehicleController* bus = MakeBus();
+    Run(1.0);
+    bus->SetInput({.throttle = 1.0f});
+    Run(6.0);
+    EXPECT_GT(bus->speedKmh(), 30.0f);
+    EXPECT_GT(Pos(bus).z, 20.0f);
+    EXPECT_NEAR(Pos(bus).x, 0.0f, 0.5f);  // straight ahead
+    EXPECT_GT(bus->gear(), 1);            // the semi-automatic box shifted up
+    EXPECT_GT(bus->rpm(), bus->idleRpm);
+
+    bus->SetInput({.brake = 1.0f});
+    double took = RunUntil(10.0, [&] { return std::abs(bus->speedKmh()) < 1.0f; });
+    ASSERT_GT(took, 0.0) << "never stopped";
+    EXPECT_LT(took, 6.0);
+
+    // Keeping the brake held at a standstill selects reverse and backs up.
+    float z = Pos(bus).z;
+    Run(4.0);
+    EXPECT_EQ(bus->gear(), -1);
+    EXPECT_LT(bus->speedKmh(), -3.0f);
+    EXPECT_LT(Pos(bus).z, z - 2.0f);
+
+    // Throttle while reversing brakes, then drives forward again.
+    bus->SetInput({.throttle = 1.0f});
+    Run(5.0);
+    EXPECT_GE(bus->gear(), 1);
+    EXPECT_GT(bus->speedKmh(), 5.0f);
+}
+
+TEST_F(VehicleTest, SteersTowardsTheInputSide) {
+    for (float steer : {-1.0f, 1.0f}) {
+        SCOPED_TRACE(steer);
+        VehicleController* bus = MakeBus();
+        Run(1.0);
+        bus->SetInput({.throttle = 0.6f, .steer = steer});
+        Run(4.0);
+        glm::vec3 fwd = bus->transform().forward();
+        EXPECT_GT(fwd.x * steer, 0.2f);        // turned right for +1, left for -1
+        EXPECT_GT(Pos(bus).x * steer, 1.0f);
+        EXPECT_GT(bus->steerAngle() * steer, 5.0f);
+        // The front wheel models point the same way, the rear ones along the bus.
+        GameObject* front = bus->gameObject().Find("FrontWheel");
+        GameObject* rear = bus->gameObject().Find("RearWheel");
+        glm::vec3 frontFwd = glm::inverse(bus->transform().rotation()) * front->transform().forward();
+        glm::vec3 rearFwd = glm::inverse(bus->transform().rotation()) * rear->transform().forward();
+        EXPECT_GT(frontFwd.x * steer, 0.05f);
+        EXPECT_NEAR(rearFwd.x, 0.0f, 1e-3f);
+        engine.Destroy(&bus->gameObject());
+        Run(kFrame);
+    }
+}
+
+TEST_F(VehicleTest, SteeringNarrowsWithSpeed) {
+    VehicleController* bus = MakeBus(kBus3);
+    Run(1.0);
+    bus->SetInput({.throttle = 1.0f});
+    RunUntil(20.0, [&] { return bus->speedKmh() > 80.0f; });
+    bus->SetInput({.throttle = 1.0f, .steer = 1.0f});
+    Run(1.0);
+    EXPECT_LT(bus->steerAngle(), bus->maxSteerAngle * 0.5f);
+    EXPECT_GT(bus->steerAngle(), 0.0f);
+}
+
+TEST_F(VehicleTest, SetSpeedZeroStopsTheBus) {
+    VehicleController* bus = MakeBus();
+    Run(1.0);
+    bus->SetInput({.throttle = 1.0f, .steer = 0.5f});
+    Run(5.0);
+    ASSERT_GT(bus->speedKmh(), 20.0f);
+    bus->SetInput({});
+    bus->SetSpeed(0.0f);
+    auto* rb = bus->gameObject().GetComponent<RigidBody>();
+    EXPECT_FLOAT_EQ(glm::length(rb->velocity()), 0.0f);
+    EXPECT_FLOAT_EQ(glm::length(rb->angularVelocity()), 0.0f);
+    Run(1.0);
+    EXPECT_LT(std::abs(bus->speedKmh()), 1.0f);
+
+    bus->SetSpeed(36.0f);
+    EXPECT_NEAR(bus->speedKmh(), 36.0f, 0.01f);
+}
+
+TEST_F(VehicleTest, NeutralGearAtAStandstill) {
+    VehicleController* bus = MakeBus();
+    bus->neutralGear = true;
+    Run(1.0);
+    EXPECT_EQ(bus->gear(), 0);
+    EXPECT_NEAR(bus->rpm(), bus->idleRpm, 50.0f);
+    bus->SetInput({.throttle = 1.0f});
+    Run(2.0);
+    EXPECT_GE(bus->gear(), 1);
+    EXPECT_GT(bus->speedKmh(), 5.0f);
+    bus->SetInput({});
+    bus->SetSpeed(0.0f);
+    Run(0.5);
+    EXPECT_EQ(bus->gear(), 0);
+}
+
+TEST_F(VehicleTest, KeyboardAndControllerDriveWhateverTheStyle) {
+    SetControlStyle(ControlStyle::SteeringWheel);
+    VehicleController* bus = MakeBus();
+    Run(1.0);
+    engine.input().KeyDown("W");
+    engine.input().KeyDown("D");
+    Run(3.0);
+    EXPECT_GT(bus->speedKmh(), 10.0f);
+    EXPECT_GT(bus->steerAngle(), 5.0f);
+    engine.input().KeyUp("W");
+    engine.input().KeyUp("D");
+    engine.input().KeyDown("Space");
+    double took = RunUntil(8.0, [&] { return std::abs(bus->speedKmh()) < 1.0f; });
+    EXPECT_GT(took, 0.0);
+    Run(2.0);
+    EXPECT_GE(bus->gear(), 0);  // the handbrake never backs the bus up
+    engine.input().KeyUp("Space");
+
+    engine.input().SetControllerAxis("RightTrigger", 1.0f);
+    engine.input().SetControllerAxis("LeftX", -1.0f);
+    Run(3.0);
+    EXPECT_GT(bus->speedKmh(), 10.0f);
+    EXPECT_LT(bus->steerAngle(), -5.0f);
+    SetControlStyle(ControlStyle::TouchButtons);
+}
+
+TEST_F(VehicleTest, StrongestBusIsFasterAfterTenSeconds) {
+    float speed[2];
+    int i = 0;
+    for (const BusSetup* s : {&kBus1, &kBus3}) {
+        VehicleController* bus = MakeBus(*s);
+        Run(1.0);
+        bus->SetInput({.throttle = 1.0f});
+        Run(10.0);
+        speed[i++] = bus->speedKmh();
+        engine.Destroy(&bus->gameObject());
+        Run(kFrame);
+    }
+    EXPECT_GT(speed[0], 30.0f);
+    EXPECT_GT(speed[1], speed[0] + 10.0f);
+}
+
+TEST_F(VehicleTest, EngineSoundLivesUnderAllAudioSources) {
+    VehicleController* bus = MakeBus();
+    GameObject* audio = bus->gameObject().Find("All Audio Sources");
+    ASSERT_NE(audio, nullptr);
+    ASSERT_NE(bus->engineSoundObject(), nullptr);
+    EXPECT_EQ(bus->engineSoundObject()->parent(), audio);
+    Source* src = bus->engineSource();
+    ASSERT_NE(src, nullptr);
+    EXPECT_EQ(bus->engineSoundObject()->GetComponent<Source>(), src);
+    ASSERT_TRUE(src->clip);
+    EXPECT_EQ(src->clip->name, "engine");
+    EXPECT_TRUE(src->loop());
+    Run(1.0);
+    EXPECT_TRUE(src->isPlaying());
+    float idlePitch = src->pitch();
+    bus->SetInput({.throttle = 1.0f});
+    Run(2.0);
+    EXPECT_GT(src->pitch(), idlePitch + 0.1f);
+    EXPECT_FLOAT_EQ(src->pitch(), bus->enginePitch());
+}
+
+// A scene's wheel list: object paths resolve after the file is built.
+class FakeContext : public LoadContext {
+public:
+    std::vector<std::pair<std::string, std::function<void(GameObject&)>>> deferred;
+    void DeferObject(const std::string& path, std::function<void(GameObject&)> apply) override {
+        deferred.emplace_back(path, std::move(apply));
+    }
+    const std::string& fileName() const override { return name_; }
+
+private:
+    std::string name_ = "test.json";
+};
+
+TEST_F(VehicleTest, WheelListFromTheScene) {
+    RegisterVehicleComponents();
+    const TypeInfo* info = ComponentRegistry::Global().Find("VehicleController");
+    ASSERT_NE(info, nullptr);
+    const FieldInfo* field = info->FindField("wheels");
+    ASSERT_NE(field, nullptr);
+    VehicleController vc;
+    FakeContext ctx;
+    field->load(vc, Json::parse(R"([{"visual": "Bus/FL", "position": [1, 0.5, 4], "radius": 0.55, "steer": true},
+                                    {"visual": "Bus/RL", "radius": 0.5, "drive": true, "handbrake": true}])"),
+                ctx);
+    ASSERT_EQ(vc.wheels.size(), 2u);
+    EXPECT_TRUE(vc.wheels[0].hasPosition);
+    EXPECT_FLOAT_EQ(vc.wheels[0].radius, 0.55f);
+    EXPECT_TRUE(vc.wheels[0].steer);
+    EXPECT_FALSE(vc.wheels[1].hasPosition);
+    EXPECT_TRUE(vc.wheels[1].drive && vc.wheels[1].handbrake);
+    ASSERT_EQ(ctx.deferred.size(), 2u);
+    EXPECT_EQ(ctx.deferred[1].first, "Bus/RL");
+    GameObject* rl = engine.CreateObject("RL");
+    ctx.deferred[1].second(*rl);
+    EXPECT_EQ(vc.wheels[1].visual.get(), rl);
+
+    for (const char* bad : {R"([{"radius": 0}])", R"([{"spin": true}])", R"({"radius": 1})", R"([{"steer": 1}])"}) {
+        SCOPED_TRACE(bad);
+        FakeContext c2;
+        EXPECT_ANY_THROW(field->load(vc, Json::parse(bad), c2));
+    }
+}
+
+}  // namespace
+}  // namespace sky
