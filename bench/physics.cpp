@@ -11,6 +11,7 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
+#include "vehicle/VehicleController.h"
 
 namespace {
 
@@ -86,8 +87,62 @@ void BM_BusDriving(benchmark::State& state) {
     });
 }
 
+// The same track with the real bus: raycast vehicle on four wheels, full throttle, one engine
+// frame (its fixed step included) per iteration.
+void BM_VehicleFrame(benchmark::State& state) {
+    Engine engine{EngineOptions{}};
+    for (int i = 0; i < kTiles; ++i) {
+        GameObject* tile = engine.CreateObject("Tile");
+        tile->transform().localPosition = {0.0f, -0.5f, 20.0f * static_cast<float>(i)};
+        tile->AddComponent<BoxCollider>()->size = {12.0f, 1.0f, 20.0f};
+    }
+    for (int i = 0; i < kTriggers; ++i) {
+        GameObject* zone = engine.CreateObject("Zone");
+        zone->transform().localPosition = {0.0f, 2.0f, 80.0f * static_cast<float>(i) + 10.0f};
+        auto* box = zone->AddComponent<BoxCollider>();
+        box->size = {12.0f, 4.0f, 2.0f};
+        box->isTrigger = true;
+    }
+    GameObject* b = engine.CreateObject("Bus");
+    b->transform().localPosition = {0.0f, 0.3f, 0.0f};
+    GameObject* hull = engine.CreateObject("Body", b);
+    auto* box = hull->AddComponent<BoxCollider>();
+    box->center = {0.0f, 2.1f, 0.0f};
+    box->size = {2.5f, 3.0f, 12.0f};
+    auto* rb = b->AddComponent<RigidBody>();
+    rb->mass = 10000.0f;
+    rb->SetCenterOfMass({0.0f, 1.0f, 0.0f});
+    auto* vc = b->AddComponent<VehicleController>();
+    vc->semiAutomaticGear = true;
+    vc->readDevices = false;
+    for (float z : {4.5f, -4.0f})
+        for (float x : {-1.1f, 1.1f}) {
+            VehicleWheel w;
+            w.position = {x, 0.5f, z};
+            w.hasPosition = true;
+            w.steer = z > 0;
+            w.drive = w.handbrake = z < 0;
+            vc->wheels.push_back(w);
+        }
+    for (int i = 0; i < 100; ++i) engine.Frame(kStep);
+    vc->SetInput({.throttle = 1.0f});
+    std::vector<double> us;
+    for (auto _ : state) {
+        if (b->transform().position().z > 20.0f * (kTiles - 3)) {
+            rb->Teleport({0.0f, 0.3f, 0.0f}, glm::quat(1, 0, 0, 0));
+            vc->SetSpeed(0.0f);
+        }
+        auto t0 = std::chrono::steady_clock::now();
+        engine.Frame(kStep);
+        auto t1 = std::chrono::steady_clock::now();
+        us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    }
+    Report(state, us, "vehicle frame");
+}
+
 BENCHMARK(BM_BusResting)->Iterations(5000);
 BENCHMARK(BM_BusDriving)->Iterations(5000);
+BENCHMARK(BM_VehicleFrame)->Iterations(5000);
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "app/Frontend.h"
 
+#include "app/Window.h"
+#include "engine/audio/AudioMixer.h"
 #include "engine/core/Engine.h"
 #include "engine/platform/Log.h"
 #include "engine/render/Renderer.h"
@@ -20,14 +22,38 @@ private:
     NullRenderer renderer_;
 };
 
+// The desktop: a window drawing through the GL renderer, and sound through the audio device.
+class WindowFrontend : public Frontend {
+public:
+    explicit WindowFrontend(Engine& engine) : engine_(engine) {}
+    ~WindowFrontend() override {
+        window_.Close();
+        engine_.audio().CloseDevice();
+    }
+    bool Open(const std::filesystem::path& shots, std::string* error) {
+        WindowOptions wo;
+        wo.screenshotDir = shots;
+        if (!window_.Open(engine_, error, wo)) return false;
+        engine_.audio().OpenDevice();  // no device is a log line and silent play
+        return true;
+    }
+    void PumpEvents() override { window_.PumpEvents(); }
+    void Present() override { window_.Present(); }
+    void Screenshot(const std::string& file) override { window_.Screenshot(file); }
+
+private:
+    Engine& engine_;
+    DesktopWindow window_;
+};
+
 }  // namespace
 
 std::unique_ptr<Frontend> CreateFrontend(Engine& engine, bool headless, const std::filesystem::path& screenshotDir,
                                          std::string* error) {
-    (void)screenshotDir;
-    (void)error;
-    (void)headless;
-    return std::make_unique<HeadlessFrontend>(engine);
+    if (headless) return std::make_unique<HeadlessFrontend>(engine);
+    auto w = std::make_unique<WindowFrontend>(engine);
+    if (!w->Open(screenshotDir, error)) return nullptr;
+    return w;
 }
 
 }  // namespace sky

@@ -226,9 +226,11 @@ bool ScriptRunner::Step(const ScriptCommand& c) {
                 startReal_ = engine_.time().realtime();
                 return false;
             }
+            if (phase_ == 2) return true;  // the release has gone through a frame: the click happened
             if (c.kind == K::Hold && elapsed + Time::kEpsilon < c.seconds) return false;
             in.PointerUp(Input::kMousePointer, pos_);
-            return true;
+            phase_ = 2;
+            return false;
         }
         case K::Key:
             if (c.args[1] == "down")
@@ -253,8 +255,10 @@ bool ScriptRunner::Step(const ScriptCommand& c) {
                 phase_ = 2;
                 return false;
             }
+            if (phase_ == 3) return true;
             in.PointerUp(Input::kMousePointer, from + delta);
-            return true;
+            phase_ = 3;
+            return false;
         }
         case K::Autopilot: {
             std::string err = "no autopilot in this scene";

@@ -21,7 +21,7 @@ GameManager* GameManager::Instance() {
     if (GameManager* gm = _instance.get()) return gm;
     Engine* engine = Engine::TryGet();
     if (!engine) return nullptr;
-    GameManager* found = engine->FindObjectOfType<GameManager>();
+    GameManager* found = engine->FindObjectOfType<GameManager>(true);
     if (found) {
         _instance = found;
         found->gameObject().DontDestroyOnLoad();

@@ -26,7 +26,7 @@ SoundManager* SoundManager::Instance() {
     if (SoundManager* sm = _instance.get()) return sm;
     Engine* engine = Engine::TryGet();
     if (!engine) return nullptr;
-    SoundManager* found = engine->FindObjectOfType<SoundManager>();
+    SoundManager* found = engine->FindObjectOfType<SoundManager>(true);
     if (found) {
         _instance = found;
         found->gameObject().DontDestroyOnLoad();

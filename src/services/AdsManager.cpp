@@ -44,6 +44,11 @@ AdsManager* AdsManager::Instance() {
     if (AdsManager* live = instance.get()) return live;
     Engine* engine = Engine::TryGet();
     if (!engine) return nullptr;
+    // One whose object has not woken yet keeps its identifiers.
+    if (AdsManager* found = engine->FindObjectOfType<AdsManager>(true)) {
+        instance = found;
+        return found;
+    }
     GameObject* obj = engine->CreateObject("AdsManager");
     auto* created = obj->AddComponent<AdsManager>();
     instance = created;

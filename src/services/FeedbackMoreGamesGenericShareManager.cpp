@@ -23,6 +23,11 @@ FeedbackMoreGamesGenericShareManager* FeedbackMoreGamesGenericShareManager::Inst
     if (auto* live = instance.get()) return live;
     Engine* engine = Engine::TryGet();
     if (!engine) return nullptr;
+    // One whose object has not woken yet keeps its settings.
+    if (auto* found = engine->FindObjectOfType<FeedbackMoreGamesGenericShareManager>(true)) {
+        instance = found;
+        return found;
+    }
     GameObject* obj = engine->CreateObject("FeedbackMoreGamesGenericShareManager");
     auto* created = obj->AddComponent<FeedbackMoreGamesGenericShareManager>();
     instance = created;

@@ -172,7 +172,7 @@ bool VehicleController::WheelOnGround(int i) const {
 
 VehicleInput VehicleController::ReadDevices() const {
     VehicleInput in;
-    Input& dev = const_cast<Engine&>(engine()).input();
+    Input& dev = engine().input();
     if (dev.GetKey("Up") || dev.GetKey("W")) in.throttle = 1.0f;
     if (dev.GetKey("Down") || dev.GetKey("S")) in.brake = 1.0f;
     if (dev.GetKey("Left") || dev.GetKey("A")) in.steer -= 1.0f;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -194,7 +195,7 @@ TEST_F(AudioTest, StopFadesOutQuicklyAndPlayStartsAgainFromTheTop) {
     // Play while playing restarts: the old voice fades, a new one starts at frame 0.
     s->Play();
     Stereo restart = Render(mixer, 512);
-    EXPECT_EQ(s->isPlaying(), true);
+    EXPECT_TRUE(s->isPlaying());
     EXPECT_NEAR(restart.L(AudioMixer::kRampFrames + 4), (AudioMixer::kRampFrames + 4) / 48000.0f, 1e-6);
 }
 
@@ -393,9 +394,39 @@ TEST(AudioDeviceTest, DiskDriverCapturesTheMixAsStereoFloat) {
     float v;
     while (in.read(reinterpret_cast<char*>(&v), sizeof v)) samples.push_back(v);
     std::filesystem::remove(file);
-    ASSERT_GE(samples.size(), size_t(AudioMixer::kDeviceFrames * 2)) << "at least one block written";
     EXPECT_EQ(samples.size() % (AudioMixer::kDeviceFrames * 2), 0u);
-    for (float s : samples) ASSERT_NEAR(s, 0.25f, 1e-4);
+    // SDL may write silence while the device starts; from the first sound on, it is our mix.
+    auto first = std::find_if(samples.begin(), samples.end(), [](float s) { return s != 0.0f; });
+    ASSERT_GE(samples.end() - first, AudioMixer::kDeviceFrames * 2);
+    for (auto it = first; it != samples.end(); ++it) ASSERT_NEAR(*it, 0.25f, 1e-4);
+}
+
+TEST(AudioDeviceTest, MainThreadChangesWhileTheDeviceMixes) {
+    ScopedEnv env;
+    env.Set("SDL_AUDIODRIVER", "disk");
+    env.Set("SDL_DISKAUDIOFILE", "/dev/null");
+    env.Set("SDL_DISKAUDIODELAY", "1");
+    AudioMixer mixer;
+    ASSERT_TRUE(mixer.OpenDevice());
+    ClipRef tick = Constant(0.1f, 300);
+    std::vector<AudioMixer::ChannelId> channels;
+    for (int c = 0; c < 4; ++c) channels.push_back(mixer.NewChannel());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    for (int i = 0; std::chrono::steady_clock::now() < until; ++i) {
+        auto ch = channels[static_cast<size_t>(i % 4)];
+        auto id = mixer.Start(ch, tick, {0.5f, 1.0f + 0.1f * (i % 5), mixer.Group("GameSound")}, 1.0f, i % 7 == 0);
+        mixer.SetFloat("gameSound", (i % 2) ? -80.0f : 0.0f);
+        mixer.SetChannel(ch, {0.8f, 1.5f, nullptr});
+        if (i % 3 == 0) mixer.Stop(id);
+        if (i % 11 == 0) mixer.StopChannel(ch);
+        (void)mixer.IsChannelPlaying(ch);
+        ASSERT_LE(mixer.voiceCount(), AudioMixer::kMaxVoices);
+    }
+    mixer.CloseDevice();
+    for (auto ch : channels) mixer.StopChannel(ch);
+    std::vector<float> out(2 * 1024);
+    mixer.RenderOffline(out.data(), 1024);
+    EXPECT_EQ(mixer.voiceCount(), 0);
 }
 
 TEST(AudioDeviceTest, NoDeviceLogsOneLineAndPlaysSilently) {

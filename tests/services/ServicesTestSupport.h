@@ -12,6 +12,8 @@
 #include "engine/core/Component.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/MainThreadQueue.h"
 #include "services/RewardedVideoListeners.h"
 
 namespace sky {

@@ -106,9 +106,9 @@ bool AudioMixer::OpenDevice() {
         device_ = id;
         mode_ = Mode::Device;
     }
+    SDL_PauseAudioDevice(id, 0);
     const char* driver = SDL_GetCurrentAudioDriver();
     Log(std::string("audio: output through ") + (driver ? driver : "SDL") + " at 48000 Hz");
-    SDL_PauseAudioDevice(id, 0);
     return true;
 }
 

@@ -76,13 +76,15 @@ void Engine::Frame(double realDt) {
     g_current = this;
     inFrame_ = true;
     time_.Advance(realDt);
+    // Summed in double from the real step: float sums lose a step now and then at scale 0.5.
+    double scaledStep = std::max(0.0, realDt) * static_cast<double>(time_.timeScale());
     queue_->Drain();
     input_->BeginFrame();
     ui_->ProcessPointer();
 
     RunPendingStarts();
-    fixedAccumulator_ += static_cast<double>(time_.deltaTime());
-    while (fixedAccumulator_ + 1e-9 >= kFixedStep) {
+    fixedAccumulator_ += scaledStep;
+    while (fixedAccumulator_ + 1e-7 >= kFixedStep) {
         fixedAccumulator_ -= kFixedStep;
         for (size_t i = 0; i < components_.size(); ++i) {
             Component* c = components_[i];

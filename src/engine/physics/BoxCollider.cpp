@@ -13,14 +13,7 @@ glm::vec3 BoxCollider::ScaledHalfExtents() const { return glm::abs(size * transf
 void BoxCollider::Reflect(TypeBuilder<BoxCollider>& t) {
     t.Field("center", &BoxCollider::center)
         .Field("size", &BoxCollider::size)
-        .Field("isTrigger", static_cast<bool BoxCollider::*>(&BoxCollider::isTrigger))
-        .Custom(
-            "enabled", "bool",
-            [](BoxCollider& c, const Json& j, LoadContext&) {
-                if (!j.is_boolean()) detail::WrongType("bool", j);
-                c.SetEnabled(j.get<bool>());
-            },
-            [](BoxCollider& d, const BoxCollider& s, const CloneMap&) { d.SetEnabled(s.enabled()); });
+        .Field("isTrigger", static_cast<bool BoxCollider::*>(&BoxCollider::isTrigger));
 }
 
 }  // namespace sky
