@@ -162,6 +162,299 @@ def fix_headlights(prefab):
     return prefab
 
 
+# ---- the driving scene -----------------------------------------------------------------------
+
+def rect(size, anchor=(0.5, 0.5), pivot=None, stretch=False):
+    if stretch:
+        return {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}
+    r = {"type": "RectTransform", "anchorMin": list(anchor), "anchorMax": list(anchor), "sizeDelta": list(size)}
+    if pivot:
+        r["pivot"] = list(pivot)
+    return r
+
+
+def text(name, value, pos=(0, 0), size=(600, 80), font=40, color="#FFFFFF", bold=False, anchor=(0.5, 0.5),
+         align="middleCenter"):
+    return {"name": name, "position": [pos[0], pos[1], 0],
+            "components": [rect(size, anchor),
+                           {"type": "Text", "text": value, "fontSize": font, "color": color, "bold": bold,
+                            "alignment": align, "raycastTarget": False}]}
+
+
+def image(name, pos, size, color, sprite="", anchor=(0.5, 0.5), active=True, raycast=True, children=None):
+    o = {"name": name, "position": [pos[0], pos[1], 0],
+         "components": [rect(size, anchor), {"type": "Image", "color": color, "sprite": sprite,
+                                              "raycastTarget": raycast}]}
+    if not active:
+        o["active"] = False
+    if children:
+        o["children"] = children
+    return o
+
+
+def button(path, name, label, pos, size, handler=None, arg=None, color="#2D7FF9", anchor=(0.5, 0.5), font=40,
+           active=True, extra=None, children=None, label_color="#FFFFFF", target="PlayCanvas", component="PlayUI"):
+    click = []
+    if handler:
+        b = {"target": target, "component": component, "handler": handler}
+        if arg is not None:
+            b["arg"] = arg
+        click.append(b)
+    full = path + "/" + name
+    comps = [rect(size, anchor), {"type": "Image", "color": color, "sprite": "rounded"},
+             {"type": "Button", "targetGraphic": full, "onClick": click}]
+    if extra:
+        comps += extra
+    kids = list(children or [])
+    if label:
+        kids.append(text("Label", label, size=(size[0] - 16, size[1] - 8), font=font, bold=True, color=label_color))
+    o = {"name": name, "position": [pos[0], pos[1], 0], "components": comps, "children": kids}
+    if not active:
+        o["active"] = False
+    return o
+
+
+def panel(name, children, active=False, dim="#000000B0"):
+    o = {"name": name, "components": [rect(None, stretch=True), {"type": "Image", "color": dim}],
+         "children": children}
+    if not active:
+        o["active"] = False
+    return o
+
+
+def card(path, title, title_color, body, size=(1000, 760)):
+    """A centred card with a title; `body` is built for the card's path."""
+    kids = [text("Title", title, pos=(0, size[1] / 2 - 80), size=(size[0] - 60, 110), font=76, bold=True,
+                 color=title_color)]
+    kids += body(path + "/Card")
+    return {"name": "Card", "components": [rect(size), {"type": "Image", "color": "#1B2333F0", "sprite": "rounded"}],
+            "children": kids}
+
+
+# Other games of ours, one store page each, for the pause panel's "more games" strip.
+PROMOS = [
+    ("Sky Truck", "skytruck"), ("Cliff Racer", "cliffracer"), ("Bike Stunts", "bikestunts"),
+    ("City Coach", "citycoach"), ("Tractor Farm", "tractorfarm"), ("Jeep Trails", "jeeptrails"),
+    ("Taxi Rush", "taxirush"), ("Moto Jumps", "motojumps"), ("Cargo Train", "cargotrain"),
+    ("Heli Rescue", "helirescue"), ("Snow Plough", "snowplough"), ("Kart Loops", "kartloops"),
+]
+PROMO_COLOURS = ["#E94F37", "#F2A541", "#3F88C5", "#44BBA4", "#8E5572", "#F25F5C",
+                 "#247BA0", "#70C1B3", "#B2675E", "#5C80BC", "#A1C181", "#FE7F2D"]
+STORE = "https://play.google.com/store/apps/details?id=com.skybusstudio."
+PRIVACY = "https://skybusstudio.example/privacy"
+
+
+def play_panel():
+    P = "PlayCanvas/PlayPanel"
+    top_left, top_right = (0, 1), (1, 1)
+    return {"name": "PlayPanel", "components": [rect(None, stretch=True)], "children": [
+        # The on-screen pedals and steering go in here.
+        {"name": "DrivingControls", "components": [rect(None, stretch=True)],
+         "children": [{"prefab": "prefabs/DrivingControls", "name": "Controls"}]},
+        button(P, "PauseButton", "II", (100, -100), (130, 130), "OnPauseButtonClick", anchor=top_left, font=56,
+               color="#1B2333D0"),
+        button(P, "RespawnButton", "RESPAWN", (0, -100), (300, 110), "OnRespawnButtonClick", anchor=(0.5, 1),
+               color="#E07A1F", active=False),
+        button(P, "CameraButton", "CAMERA", (-110, -100), (180, 110), "OnChangeCameraButtonClicked",
+               anchor=top_right, font=34, color="#1B2333D0"),
+        button(P, "HeadlightsButton", "LIGHTS", (-310, -100), (180, 110), "OnHeadlightsButtonClicked",
+               anchor=top_right, font=34, color="#1B2333D0",
+               children=[image("HeadLightOnGlow", (0, 0), (230, 160), "#FFE066C0", sprite="glow", active=False,
+                               raycast=False)]),
+        button(P, "ControlsButton", None, (-510, -100), (180, 110), "ChangeControls", anchor=top_right,
+               color="#1B2333D0",
+               children=[
+                   image("SteerImage", (0, 0), (170, 100), "#00000000", raycast=False,
+                         children=[text("Label", "BUTTONS", size=(170, 100), font=32, bold=True)]),
+                   image("ArrowImage", (0, 0), (170, 100), "#00000000", active=False, raycast=False,
+                         children=[text("Label", "WHEEL", size=(170, 100), font=32, bold=True)]),
+               ]),
+        button(P, "Horn", "HORN", (0, 120), (170, 170), None, anchor=(0.5, 0), font=38, color="#C9302C",
+               extra=[{"type": "Horn"}, {"type": "AudioSource", "clip": "horn", "loop": True, "output": "GameSound"}]),
+    ]}
+
+
+def pause_panel():
+    P = "PlayCanvas/PausePanel/Card"
+
+    def body(path):
+        kids = [
+            button(path, "ResumeButton", "RESUME", (0, 170), (520, 110), "OnResumeButtonClick", color="#2EAD5B"),
+            button(path, "ReplayButton", "RESTART LEVEL", (0, 40), (520, 110), "OnReplayButtonClick"),
+            button(path, "GarageButton", "GARAGE", (0, -90), (520, 110), "OnGarageButtonClick", color="#6B7A99"),
+            button(path, "RateButton", "RATE US", (-330, -250), (300, 90), "OnRateUsButtonClick", font=34,
+                   color="#8E5CD9"),
+            button(path, "ShareButton", "SHARE", (0, -250), (300, 90), "OnShareButtonClick", font=34,
+                   color="#8E5CD9"),
+            button(path, "MoreGamesButton", "MORE GAMES", (330, -250), (300, 90), "OnMoreGamesButtonClick",
+                   font=34, color="#8E5CD9"),
+            button(path, "PrivacyButton", "Privacy policy", (0, -345), (360, 64), "OnPrivacyPolicyButtonClick",
+                   font=30, color="#00000000", label_color="#AFC3E0"),
+        ]
+        return kids
+
+    strip_path = "PlayCanvas/PausePanel/MoreGamesStrip"
+    promos = [text("Heading", "More games from us", pos=(0, 100), size=(900, 60), font=36, bold=True)]
+    for i, (title, _) in enumerate(PROMOS):
+        x = (i - 5.5) * 150
+        promos.append(button(strip_path, "Promo%02d" % (i + 1), title, (x, -10), (138, 138),
+                             "OnCrossPromotionButtonClick", arg=i, color=PROMO_COLOURS[i], font=24))
+    return panel("PausePanel", [
+        card("PlayCanvas/PausePanel", "PAUSED", "#FFFFFF", body, size=(1000, 820)) | {"position": [0, 110, 0]},
+        {"name": "MoreGamesStrip", "position": [0, 0, 0],
+         "components": [rect((1900, 260), anchor=(0.5, 0), pivot=(0.5, 0))], "children": promos},
+    ])
+
+
+def complete_panel():
+    def body(path):
+        stars = [image("Star%d" % (i + 1), ((i - 1) * 170, 150 + (20 if i == 1 else 0)), (150, 150), "#FFD23F",
+                       sprite="star", raycast=False) for i in range(3)]
+        return stars + [
+            text("CoinsLabel", "Coins earned", pos=(-120, 10), size=(420, 80), font=44, color="#C9D6EA"),
+            text("CashEarnedText", "0", pos=(170, 10), size=(260, 90), font=64, bold=True, color="#FFD23F"),
+            button(path, "NextLevelButton", "NEXT LEVEL", (0, -120), (560, 120), "OnNextLevelButtonClick",
+                   color="#2EAD5B", font=46),
+            button(path, "ReplayButton", "REPLAY", (-150, -265), (260, 100), "OnReplayButtonClick"),
+            button(path, "GarageButton", "GARAGE", (150, -265), (260, 100), "OnGarageButtonClick", color="#6B7A99"),
+        ]
+    return panel("LevelCompletePanel", [card("PlayCanvas/LevelCompletePanel", "LEVEL COMPLETE!", "#7CF29A", body)])
+
+
+def fail_panel():
+    def body(path):
+        return [
+            text("Message", "Your bus went off the route.", pos=(0, 140), size=(900, 70), font=42, color="#E6ECF5"),
+            text("Hint", "Watch a short video to carry on from your last checkpoint.", pos=(0, 70),
+                 size=(900, 70), font=34, color="#AFC3E0"),
+            button(path, "WatchVideoButton", "WATCH VIDEO", (0, -70), (560, 130), "OnLevelFailWatchAdClick",
+                   color="#E07A1F", font=46),
+            button(path, "ReplayButton", "REPLAY", (-150, -250), (260, 100), "OnReplayButtonClick"),
+            button(path, "GarageButton", "GARAGE", (150, -250), (260, 100), "OnGarageButtonClick", color="#6B7A99"),
+        ]
+    return panel("LevelFailPanel", [card("PlayCanvas/LevelFailPanel", "LEVEL FAILED", "#FF6B6B", body)])
+
+
+def play_canvas():
+    return {
+        "name": "PlayCanvas",
+        "components": [
+            {"type": "Canvas", "sortingOrder": 10},
+            {"type": "RectTransform", "sizeDelta": [1920, 1080]},
+            {"type": "PlayUI",
+             "MainCamera": "MainCamera",
+             "PlayPanel": "PlayCanvas/PlayPanel",
+             "PausePanel": "PlayCanvas/PausePanel",
+             "LevelCompletePanel": "PlayCanvas/LevelCompletePanel",
+             "LevelFailPanel": "PlayCanvas/LevelFailPanel",
+             "AdPanel": "PlayCanvas/AdPanel",
+             "NoAdAvailable": "PlayCanvas/NoAdAvailable",
+             "HeadLightOnGlow": "PlayCanvas/PlayPanel/HeadlightsButton/HeadLightOnGlow",
+             "SteerImage": "PlayCanvas/PlayPanel/ControlsButton/SteerImage",
+             "ArrowImage": "PlayCanvas/PlayPanel/ControlsButton/ArrowImage",
+             "CashEarnedText": "PlayCanvas/LevelCompletePanel/Card/CashEarnedText",
+             "PrivacyPolicyUrl": PRIVACY,
+             "CrossPromotionUrls": [STORE + slug for _, slug in PROMOS]},
+        ],
+        "children": [
+            play_panel(),
+            pause_panel(),
+            complete_panel(),
+            fail_panel(),
+            # Covers the screen while an advert step runs, so nothing is pressed behind the advert.
+            panel("AdPanel", [text("Label", "Advertisement", size=(900, 100), font=52, bold=True, color="#E6ECF5")],
+                  dim="#000000C8"),
+            image("NoAdAvailable", (0, -170), (1100, 130), "#1B2333F0", sprite="rounded", anchor=(0.5, 1),
+                  active=False, raycast=False,
+                  children=[text("Label", "No video is available right now. Please try again later.",
+                                 size=(1060, 120), font=38, color="#FFFFFF")]),
+        ],
+    }
+
+
+def scenery():
+    import random
+    rnd = random.Random(7)
+    kids = [{"name": "Ground", "position": [0, -2, 150], "scale": [5000, 1, 5000],
+             "components": [{"type": "MeshRenderer", "mesh": "plane", "pattern": "grass", "color": "#5E8C3A",
+                             "castShadows": False}]},
+            {"name": "Lake", "position": [-260, -1.9, 320], "scale": [260, 1, 180],
+             "components": [{"type": "MeshRenderer", "mesh": "plane", "color": "#3E7CB1", "castShadows": False}]}]
+    for i in range(14):
+        a = rnd.uniform(0, 6.283)
+        d = rnd.uniform(450, 900)
+        import math
+        x, z = math.cos(a) * d, 150 + math.sin(a) * d
+        h = rnd.uniform(60, 180)
+        w = rnd.uniform(180, 380)
+        kids.append({"name": "Hill%02d" % (i + 1), "position": r3([x, -2 + h * 0.2, z]), "scale": r3([w, h, w * 0.8]),
+                     "components": [{"type": "MeshRenderer", "mesh": "sphere", "color": rnd.choice(
+                         ["#557F35", "#4F7530", "#6A8F3F", "#7B8B6A"]), "castShadows": False}]})
+    for i in range(40):
+        x = rnd.uniform(-400, 400)
+        z = rnd.uniform(-150, 500)
+        if abs(x) < 60 and -20 < z < 400:
+            x += 120 if x >= 0 else -120  # keep the ground under the tracks clear
+        s = rnd.uniform(0.8, 1.6)
+        kids.append({"name": "Tree%02d" % (i + 1), "position": r3([x, -2, z]), "children": [
+            {"name": "Trunk", "position": r3([0, 2.5 * s, 0]), "scale": r3([0.8 * s, 5 * s, 0.8 * s]),
+             "components": [{"type": "MeshRenderer", "mesh": "cylinder", "color": "#6B4A2B"}]},
+            {"name": "Crown", "position": r3([0, 6.5 * s, 0]), "scale": r3([5 * s, 6 * s, 5 * s]),
+             "components": [{"type": "MeshRenderer", "mesh": "sphere", "color": rnd.choice(
+                 ["#2F6B2F", "#3B7A35", "#2C5E2A"])}]},
+        ]})
+    for i in range(6):
+        x = rnd.choice([-1, 1]) * rnd.uniform(150, 350)
+        z = rnd.uniform(0, 450)
+        kids.append({"name": "Barn%02d" % (i + 1), "position": r3([x, -2, z]), "rotation": [0, rnd.uniform(0, 90), 0],
+                     "children": [
+                         {"name": "Walls", "position": [0, 4, 0], "scale": [14, 8, 20],
+                          "components": [{"type": "MeshRenderer", "color": "#A23B2A"}]},
+                         {"name": "Roof", "position": [0, 8.6, 0], "scale": [15, 1.2, 21],
+                          "components": [{"type": "MeshRenderer", "color": "#4A4A4A"}]}]})
+    return {"name": "Landscape", "children": kids}
+
+
+def scene():
+    level_names = ["Level%d" % n for n in range(1, LEVEL_COUNT + 1)]
+    levels = [{"prefab": "levels/level%02d" % n, "active": False} for n in range(1, LEVEL_COUNT + 1)]
+    buses = [{"prefab": "prefabs/Bus%d" % n, "active": False} for n in range(1, BUS_COUNT + 1)]
+    objects = [
+        scenery(),
+        {"name": "Sun", "rotation": [48, -35, 0],
+         "components": [{"type": "Light", "color": "#FFF3DE", "intensity": 1.2}]},
+        {"name": "Skies", "children": [
+            {"name": "Sky1", "components": [{"type": "SkyMaterial"}]},
+            {"name": "Sky2", "components": [{"type": "SkyMaterial", "zenith": "#2B3A67", "horizon": "#F08A4B",
+                                             "ground": "#3A3330", "sunColor": "#FFB36B", "fogColor": "#C98A6A",
+                                             "fogDensity": 0.005, "ambient": "#6A5A66"}]},
+            {"name": "Sky3", "components": [{"type": "SkyMaterial", "zenith": "#2E3440", "horizon": "#5B6472",
+                                             "ground": "#2B2F33", "sunColor": "#9AA5B5", "fogColor": "#5E6673",
+                                             "fogDensity": 0.009, "ambient": "#4A5160", "storm": True}]},
+        ]},
+        # Before the level manager: it hands the level's sky to the settings when it wakes.
+        {"name": "RenderSettings", "components": [{"type": "RenderSettings", "skybox": "Skies/Sky1"}]},
+        {"name": "MainCamera", "active": False, "position": [0, 40, -10],
+         "components": [{"type": "Camera", "fieldOfView": 60, "nearClip": 0.3, "farClip": 2000},
+                        {"type": "ChaseCamera"}]},
+        {"name": "LevelManager",
+         "components": [
+             {"type": "LevelManager",
+              "MainCamera": "MainCamera",
+              "RespawnButton": "PlayCanvas/PlayPanel/RespawnButton",
+              "Levels": ["LevelManager/" + n for n in level_names],
+              "LevelStartPositions": ["LevelManager/%s/Start" % n for n in level_names],
+              "Buses": ["LevelManager/Bus%d" % n for n in range(1, BUS_COUNT + 1)],
+              "Sky1": "Skies/Sky1", "Sky2": "Skies/Sky2", "Sky3": "Skies/Sky3",
+              "DirectionalLight": "Sun"},
+             {"type": "AudioSource", "clip": "rain", "loop": True, "volume": 0.6, "output": "GameSound"},
+         ],
+         "children": levels + buses},
+        play_canvas(),
+    ]
+    return {"objects": objects}
+
+
 def write(rel, data):
     path = os.path.join(ASSETS, rel)
     os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -174,7 +467,8 @@ def main():
     for n in range(1, BUS_COUNT + 1):
         write("prefabs/BusModel%d.json" % n, bus_model(n))
         write("prefabs/Bus%d.json" % n, fix_headlights(bus_prefab(n)))
-    print("wrote bus prefabs")
+    write("scenes/GamePlay.json", scene())
+    print("wrote the bus prefabs and scenes/GamePlay.json")
 
 
 if __name__ == "__main__":

@@ -24,6 +24,12 @@ OBSTACLE = "#D8372E"
 MOVER = "#E0662B"
 FINISH = "#2EBF5B"
 
+# The widest bus and its longest half (nose or tail from the middle), for the dodge checks.
+BUS_HALF_WIDTH = 1.25
+BUS_HALF_LENGTH = 6.0
+# Metres of road over which the driving line moves to a new lane: a bus cannot jink.
+LANE_BLEND = 16.0
+
 
 def r3(v):
     return [round(float(x), 3) for x in v]
@@ -41,7 +47,10 @@ class Track:
         self.hazards = []
         self.path = []  # [x, y, z, speed]
         self.n = 0
-        self.lane = 0.0  # lateral offset of the autopilot line (+ = right)
+        self.lane = 0.0  # lateral offset of the autopilot line (+ = right) being blended to
+        self.lane_from = 0.0
+        self.lane_since = 0.0  # track distance where the blend to `lane` began
+        self.dist = 0.0  # track distance laid so far
         self.speed = 14.0
         self.since_respawn = 0.0
         self.min_y = self.y
@@ -61,9 +70,15 @@ class Track:
         b = self.bounds
         b[0], b[1], b[2], b[3] = min(b[0], x), max(b[1], x), min(b[2], z), max(b[3], z)
 
+    def lane_at(self, d):
+        f = min(1.0, max(0.0, (d - self.lane_since) / LANE_BLEND))
+        f = f * f * (3 - 2 * f)
+        return self.lane_from + (self.lane - self.lane_from) * f
+
     def _add_path_point(self, speed=None):
         rx, rz = self.right()
-        self.path.append(r3([self.x + rx * self.lane, self.y + 0.2, self.z + rz * self.lane]) + [round(speed or self.speed, 2)])
+        lane = self.lane_at(self.dist)
+        self.path.append(r3([self.x + rx * lane, self.y + 0.2, self.z + rz * lane]) + [round(speed or self.speed, 2)])
 
     def _tile(self, length, rise=0.0, width=None, name=None):
         """One road box from the current point, `length` forward, climbing `rise`."""
@@ -108,6 +123,7 @@ class Track:
         self.x += dx * length
         self.z += dz * length
         self.y += rise
+        self.dist += length
         self.min_y = min(self.min_y, self.y)
         self._grow(self.x, self.z)
 
@@ -124,8 +140,9 @@ class Track:
             while k * step < piece - 1e-6:
                 f = k * step
                 rx, rz = self.right()
-                self.path.append(r3([sx + dx * f + rx * self.lane, sy + sub_rise * f / piece + 0.2,
-                                     sz + dz * f + rz * self.lane]) + [round(speed or self.speed, 2)])
+                lane = self.lane_at(self.dist + f)
+                self.path.append(r3([sx + dx * f + rx * lane, sy + sub_rise * f / piece + 0.2,
+                                     sz + dz * f + rz * lane]) + [round(speed or self.speed, 2)])
                 k += 1
             self._tile(piece, sub_rise, width)
             self._add_path_point(speed)
@@ -159,6 +176,7 @@ class Track:
         dx, dz = self.dir()
         self.x += dx * length
         self.z += dz * length
+        self.dist += length
         self.y -= drop + 1.2
         self._grow(self.x, self.z)
         self._add_path_point(speed)
@@ -170,8 +188,26 @@ class Track:
         return self
 
     def set_lane(self, lane):
+        """The driving line moves to `lane` over the next LANE_BLEND metres."""
+        self.lane_from = self.lane_at(self.dist)
         self.lane = lane
+        self.lane_since = self.dist
         return self
+
+    def dodge(self, lateral, lane, size=2.4, moving=None, speed=None):
+        """A hazard block `lateral` metres right of the centre line, passed in `lane`: the line
+        moves over first, the block stands where the bus is settled in its lane, and the road runs
+        on until the tail has cleared it. Refuses a layout where the bus could touch it."""
+        amp = moving[0] if moving else 0.0
+        gap = abs(lane - lateral) - size / 2 - amp - BUS_HALF_WIDTH
+        edge = self.width / 2 - abs(lane) - BUS_HALF_WIDTH
+        if gap < 0.45 or edge < 0.4:
+            raise ValueError("level %d: dodge leaves %.2f m to the block and %.2f m to the edge" %
+                             (self.level, gap, edge))
+        ahead = LANE_BLEND + BUS_HALF_LENGTH + 2.0 + size / 2
+        self.set_lane(lane)
+        self.obstacle(lateral, ahead, size, moving)
+        return self.straight(ahead + size / 2 + BUS_HALF_LENGTH + 3.0, speed)
 
     def set_speed(self, speed):
         self.speed = speed
@@ -291,40 +327,40 @@ def build():
     L[2] = (level(2, 32, 11).straight(50).respawn().curve(60, 45).ramp(60, 6).straight(40).respawn()
             .curve(-90, 40).straight(60).finish())
     # 3: first obstacles, keep right then left.
-    L[3] = (level(3, 34, 10).straight(30).respawn().set_lane(2.5).obstacle(-2.5, 12).straight(40)
-            .set_lane(-2.5).obstacle(2.5, 14).straight(40).set_lane(0).respawn().curve(70, 40)
-            .straight(60).finish())
+    L[3] = (level(3, 34, 10).straight(30).respawn().dodge(-2.5, 2.5).dodge(2.5, -2.5).set_lane(0)
+            .straight(10).respawn().curve(70, 40).straight(60).finish())
     # 4: a down and up roller with a bend.
     L[4] = (level(4, 40, 10).straight(30).respawn().ramp(50, -8).straight(20).ramp(50, 8).respawn()
             .curve(-60, 35).straight(40).finish())
     # 5: narrower, S-bends.
     L[5] = (level(5, 36, 9).straight(30).respawn().curve(80, 30, 10).curve(-80, 30, 10).respawn()
-            .straight(40).set_lane(2.2).obstacle(-2.2, 10).straight(30).set_lane(0).curve(60, 35).straight(50).finish())
+            .straight(20).dodge(-2.2, 2.2).set_lane(0).curve(60, 35).straight(50).finish())
     # 6: first jump.
     L[6] = (level(6, 40, 9).straight(40).respawn().set_speed(15).gap(6, 0.5, 16).straight(40).respawn()
-            .curve(-70, 35).straight(30).set_lane(-2).obstacle(2, 10).straight(40).set_lane(0).finish())
+            .curve(-70, 35).straight(20).dodge(2.2, -2.0).set_lane(0).straight(10).finish())
     # 7: a moving block and a climb.
-    L[7] = (level(7, 36, 9).straight(30).respawn().set_lane(2.2).obstacle(-2.4, 16, moving=(1.2, 3.0)).straight(40)
-            .set_lane(0).ramp(60, 8).respawn().curve(90, 30, 10).straight(40).finish())
+    L[7] = (level(7, 36, 9).straight(30).respawn().dodge(-2.4, 2.2, moving=(1.2, 3.0)).set_lane(0)
+            .ramp(60, 8).respawn().curve(90, 30, 10).straight(40).finish())
     # 8: short and sharp (the quickest level).
-    L[8] = (level(8, 38, 8).straight(30).respawn().curve(60, 28, 11).straight(30).set_lane(-1.8)
-            .obstacle(1.8, 10).straight(25).set_lane(0).straight(10).finish())
+    L[8] = (level(8, 38, 8).straight(30).respawn().curve(60, 28, 11).straight(20).dodge(1.8, -1.6)
+            .set_lane(0).straight(10).finish())
     # 9: hairpin.
-    L[9] = (level(9, 42, 9).straight(40).respawn().curve(180, 18, 8).straight(40).respawn()
-            .set_lane(2).obstacle(-2.2, 12).straight(40).set_lane(0).curve(-60, 30).straight(30).finish())
+    L[9] = (level(9, 42, 9).straight(40).respawn().curve(180, 20, 7).straight(40).respawn()
+            .dodge(-2.2, 2.0).set_lane(0).curve(-60, 30).straight(30).finish())
     # 10: jump and S.
     L[10] = (level(10, 44, 8).straight(40).respawn().gap(7, 1.0, 16).straight(30).respawn()
-             .curve(-70, 26, 10).curve(70, 26, 10).straight(30).set_lane(1.8).obstacle(-2, 10, moving=(1.0, 2.5))
-             .straight(30).set_lane(0).finish())
+             .curve(-70, 26, 10).curve(70, 26, 10).straight(20)
+             .dodge(-2.2, 1.7, size=2.2, moving=(0.9, 2.5)).set_lane(0).finish())
     # 11: long climb to a narrow beam.
     L[11] = (level(11, 40, 8).straight(40).respawn().ramp(80, 10).straight(20).respawn()
              .beam(60, 5.5).straight(20).respawn().curve(90, 25, 9).straight(40).ramp(60, -8).straight(40).finish())
     # 12: twisty with movers.
-    L[12] = (level(12, 46, 8).straight(30).respawn().curve(90, 22, 9).set_lane(-1.8).obstacle(1.9, 10, moving=(1.0, 3.0))
-             .straight(30).set_lane(0).curve(-90, 22, 9).respawn().straight(40).gap(6, 0.5, 15).straight(30).finish())
+    L[12] = (level(12, 46, 8).straight(30).respawn().curve(90, 22, 9)
+             .dodge(2.1, -1.6, size=2.2, moving=(0.8, 3.0)).set_lane(0).curve(-90, 22, 9).respawn()
+             .straight(40).gap(6, 0.5, 15).straight(30).finish())
     # 13: double hairpin.
-    L[13] = (level(13, 48, 8).straight(40).respawn().curve(180, 16, 7.5).straight(30).respawn()
-             .curve(-180, 16, 7.5).straight(40).set_lane(2).obstacle(-2, 12).straight(30).set_lane(0).finish())
+    L[13] = (level(13, 48, 8).straight(40).respawn().curve(180, 18, 6).straight(30).respawn()
+             .curve(-180, 18, 6).straight(30).dodge(-2.0, 1.8).set_lane(0).straight(10).finish())
     # 14: beam and jump.
     L[14] = (level(14, 50, 7.5).straight(40).respawn().beam(50, 5.0).straight(20).respawn().gap(8, 1.0, 16)
              .straight(30).curve(80, 24, 9).straight(40).finish())
@@ -332,24 +368,27 @@ def build():
     L[15] = (level(15, 50, 7.5).straight(30).respawn().ramp(40, -8).ramp(40, 8).respawn().ramp(40, -8)
              .ramp(40, 8).respawn().curve(-100, 24, 9).straight(40).finish())
     # 16: movers on a narrow road.
-    L[16] = (level(16, 52, 7).straight(40).respawn().set_lane(1.6).obstacle(-1.8, 12, moving=(0.8, 2.5)).straight(30)
-             .set_lane(-1.6).obstacle(1.8, 12, moving=(0.8, 2.2)).straight(30).set_lane(0).respawn()
+    L[16] = (level(16, 52, 7).straight(40).respawn().dodge(-2.0, 1.5, size=2.0, moving=(0.6, 2.5))
+             .dodge(2.0, -1.5, size=2.0, moving=(0.6, 2.2)).set_lane(0).respawn()
              .curve(120, 20, 8).straight(40).gap(7, 0.8, 16).straight(40).finish())
     # 17: long technical run.
-    L[17] = (level(17, 54, 7).straight(40).respawn().curve(90, 20, 8).beam(50, 5.0).respawn().curve(-90, 20, 8)
-             .ramp(50, 8).straight(20).respawn().gap(8, 1.0, 16).straight(30).curve(180, 16, 7).straight(40).finish())
+    L[17] = (level(17, 54, 7).straight(40).respawn().curve(90, 20, 8).straight(15).beam(50, 5.0).respawn()
+             .curve(-90, 20, 8).ramp(50, 8).straight(20).respawn().gap(8, 1.0, 16).straight(30)
+             .curve(180, 18, 6).straight(40).finish())
     # 18: narrow beams and hairpin.
-    L[18] = (level(18, 56, 6.5).straight(40).respawn().beam(60, 4.8).respawn().curve(180, 15, 7).beam(50, 4.8)
-             .respawn().set_lane(1.4).obstacle(-1.6, 12, moving=(0.7, 2.0)).straight(30).set_lane(0)
+    L[18] = (level(18, 56, 6.5).straight(40).respawn().beam(60, 4.8).straight(15).respawn().curve(180, 18, 6)
+             .straight(15).beam(50, 4.8).respawn().dodge(-1.7, 1.5, size=1.8, moving=(0.5, 2.0)).set_lane(0)
              .curve(-90, 20, 8).straight(40).finish())
     # 19: jumps in a row.
     L[19] = (level(19, 58, 6.5).straight(40).respawn().gap(7, 0.8, 16).straight(20).respawn().gap(8, 1.0, 16)
-             .straight(30).respawn().curve(-120, 18, 8).beam(60, 4.6).respawn().ramp(40, -6).straight(40).finish())
+             .straight(30).respawn().curve(-120, 18, 7).straight(15).beam(60, 4.6).respawn().ramp(40, -6)
+             .straight(40).finish())
     # 20: everything.
-    L[20] = (level(20, 60, 6).straight(40).respawn().curve(90, 18, 8).beam(60, 4.5).respawn().gap(8, 1.0, 16)
-             .straight(30).respawn().curve(180, 15, 7).set_lane(1.3).obstacle(-1.5, 12, moving=(0.7, 2.0))
-             .straight(30).set_lane(0).respawn().ramp(60, 10).curve(-90, 20, 8).straight(20).respawn()
-             .gap(8, 1.0, 16).straight(30).curve(90, 20, 8).straight(40).finish())
+    L[20] = (level(20, 60, 6).straight(40).respawn().curve(90, 18, 7).straight(15).beam(60, 4.5).respawn()
+             .gap(8, 1.0, 16).straight(30).respawn().curve(180, 18, 6).straight(10)
+             .dodge(-1.7, 1.3, size=1.6, moving=(0.45, 2.0)).set_lane(0).respawn().ramp(60, 10)
+             .curve(-90, 20, 8).straight(20).respawn().gap(8, 1.0, 16).straight(30).curve(90, 20, 8)
+             .straight(40).finish())
     return L
 
 

@@ -1,6 +1,11 @@
 #include "app/Demo.h"
 
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "gameplay/Autopilot.h"
+#include "gameplay/AutopilotPath.h"
+#include "gameplay/LevelManager.h"
+#include "gameplay/Player.h"
 
 namespace sky {
 
@@ -31,9 +36,47 @@ expect pref Level2IsLocked 0
 )";
 }
 
-bool SetAutopilot(Engine&, bool, std::string* error) {
-    if (error) *error = "there is no autopilot yet";
+namespace {
+
+bool Refuse(std::string* error, const char* why) {
+    if (error) *error = why;
     return false;
+}
+
+// The path of the level being played: the level manager's active level, else whichever level
+// is active in the scene.
+AutopilotPath* ActiveLevelPath(Engine& engine) {
+    if (LevelManager* lm = LevelManager::Instance.get()) {
+        int i = lm->SelectedLevel;
+        if (i >= 0 && i < static_cast<int>(lm->Levels.size()))
+            if (GameObject* level = lm->Levels[static_cast<size_t>(i)].get(); level && level->activeInHierarchy())
+                if (auto* path = level->GetComponent<AutopilotPath>()) return path;
+    }
+    return engine.FindObjectOfType<AutopilotPath>();
+}
+
+}  // namespace
+
+bool SetAutopilot(Engine& engine, bool on, std::string* error) {
+    Player* player = Player::Instance.get();
+    if (!player || !player->isActiveAndEnabled()) return Refuse(error, "there is no player bus in this scene");
+    GameObject& bus = player->gameObject();
+    auto* pilot = bus.GetComponent<Autopilot>();
+    if (!on) {
+        if (pilot) pilot->SetEnabled(false);
+        return true;
+    }
+    AutopilotPath* path = ActiveLevelPath(engine);
+    if (!path || path->points.size() < 2) return Refuse(error, "the level has no autopilot path");
+    if (!pilot) {
+        pilot = bus.AddComponent<Autopilot>();
+    } else if (pilot->enabled()) {
+        return true;  // already driving; keep where it is along the path
+    }
+    pilot->path = Ref<AutopilotPath>(path);
+    pilot->SetPath(*path);
+    pilot->SetEnabled(true);
+    return true;
 }
 
 }  // namespace sky

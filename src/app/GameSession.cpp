@@ -88,10 +88,11 @@ GameSession::~GameSession() {
         SaveAll();
         frontend_.reset();
         ads::MobileAds::DetachOverlays(*engine_);
-        engine_.reset();
     }
-    // The SDK is process-wide; the next session starts it again with its own settings.
+    // The SDK is process-wide and stops before the services that hold its objects go; the next
+    // session starts it again with its own settings.
     ads::MobileAds::Shutdown();
+    engine_.reset();
     if (ownsDataDir_) {
         std::error_code ec;
         std::filesystem::remove_all(dataDir_, ec);

@@ -1,8 +1,30 @@
 #include "engine/core/Registry.h"
+#include "gameplay/Autopilot.h"
+#include "gameplay/AutopilotPath.h"
+#include "gameplay/CameraRotation.h"
+#include "gameplay/ChaseCamera.h"
+#include "gameplay/Horn.h"
+#include "gameplay/LevelManager.h"
+#include "gameplay/LevelScaling.h"
+#include "gameplay/MovingObstacle.h"
+#include "gameplay/PlayUI.h"
+#include "gameplay/Player.h"
 
 namespace sky {
 
 // Registers this layer's components with the scene loader.
-void RegisterGameplayComponents() {}
+void RegisterGameplayComponents() {
+    auto& r = ComponentRegistry::Global();
+    r.Add<LevelManager>("LevelManager");
+    r.Add<Player>("Player");
+    r.Add<PlayUI>("PlayUI");
+    r.Add<Horn>("Horn");
+    r.Add<CameraRotation>("CameraRotation");
+    r.Add<LevelScaling>("LevelScaling");
+    r.Add<MovingObstacle>("MovingObstacle");
+    r.Add<AutopilotPath>("AutopilotPath");
+    r.Add<Autopilot>("Autopilot");
+    r.Add<ChaseCamera>("ChaseCamera");
+}
 
 }  // namespace sky

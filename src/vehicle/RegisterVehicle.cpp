@@ -1,9 +1,18 @@
 #include "engine/core/Registry.h"
+#include "vehicle/ControlButton.h"
+#include "vehicle/DrivingControls.h"
+#include "vehicle/SteeringWheel.h"
 #include "vehicle/VehicleController.h"
 
 namespace sky {
 
 // Registers the vehicle layer's components with the scene loader; the app calls it at start-up.
-void RegisterVehicleComponents() { ComponentRegistry::Global().Add<VehicleController>("VehicleController"); }
+void RegisterVehicleComponents() {
+    auto& r = ComponentRegistry::Global();
+    r.Add<VehicleController>("VehicleController");
+    r.Add<ControlButton>("ControlButton");
+    r.Add<SteeringWheel>("SteeringWheel");
+    r.Add<DrivingControls>("DrivingControls");
+}
 
 }  // namespace sky

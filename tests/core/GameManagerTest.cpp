@@ -6,6 +6,7 @@
 #include "core/DataProvider.h"
 #include "core/GameManager.h"
 #include "core/GameUtils.h"
+#include "core/SoundManager.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/platform/Log.h"
@@ -39,6 +40,7 @@ struct GameManagerTest : ::testing::Test {
 };
 
 TEST_F(GameManagerTest, FirstLaunchWritesTheStartingStore) {
+    engine.CreateObject("SoundManager")->AddComponent<SoundManager>();
     GameManager* gm = Launch();
 
     EXPECT_EQ(gm->Currency, 100);
@@ -70,6 +72,11 @@ TEST_F(GameManagerTest, FirstLaunchWritesTheStartingStore) {
     EXPECT_FALSE(gm->SelectedImpossibleTrackLevel);
     EXPECT_TRUE(gm->IsGameFirstLoop);
     EXPECT_TRUE(log.Contains("set"));
+
+    EXPECT_TRUE(prefs.HasKey("SoundVolume"));
+    EXPECT_FLOAT_EQ(prefs.GetFloat("SoundVolume", 5.0f), 0.0f);
+    Frames(60);
+    EXPECT_EQ(prefs.GetInt("_totalTimeInGame"), 1);
 }
 
 TEST_F(GameManagerTest, StartingGrantAppliesWheneverTheStoredBalanceIsZero) {

@@ -127,11 +127,14 @@ TEST_F(RewardedVideoTest, NoVideoLoadedShowsTheCallersNoticeAndRequestsTwice) {
 }
 
 TEST_F(RewardedVideoTest, EveryShowOfALoadedVideoIsFollowedByOneRequest) {
-    for (auto show : {&AdsManager::ShowRewardedVideoAdOnMain, &AdsManager::ShowRewardedVideoAdOnResume,
-                      &AdsManager::ShowRewardedVideoAd}) {
+    using Show = void (AdsManager::*)();
+    const Show shows[] = {&AdsManager::ShowRewardedVideoAdOnMain, &AdsManager::ShowRewardedVideoAdOnResume,
+                          &AdsManager::ShowRewardedVideoAd};
+    for (Show show : shows) {
         ads::MobileAds::Tick(0.0);
         size_t requests = VideoRequests();
-        (ads->*show)();
+        AdsManager* service = ads;
+        (service->*show)();
         EXPECT_TRUE(ads::RewardBasedVideoAd::Instance().IsShown());
         EXPECT_EQ(VideoRequests() - requests, 1u);
         ads::MobileAds::Close();

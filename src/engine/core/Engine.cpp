@@ -170,7 +170,7 @@ void MarkAdopted(Engine& e, GameObject& o, std::vector<Component*>& list) {
 }
 }  // namespace
 
-GameObject* Engine::Adopt(std::unique_ptr<GameObject> root, GameObject* parent) {
+GameObject* Engine::Attach(std::unique_ptr<GameObject> root, GameObject* parent) {
     GameObject* raw = root.get();
     raw->parent_ = parent;
     if (parent)
@@ -192,6 +192,11 @@ GameObject* Engine::Adopt(std::unique_ptr<GameObject> root, GameObject* parent) 
             if (const TypeInfo* info = ComponentRegistry::Global().Find(*c)) c->typeName_ = info->name;
         components_.push_back(c);
     }
+    return raw;
+}
+
+GameObject* Engine::Adopt(std::unique_ptr<GameObject> root, GameObject* parent) {
+    GameObject* raw = Attach(std::move(root), parent);
     raw->RefreshActive(parent ? parent->activeInHierarchy_ : true);
     return raw;
 }
@@ -395,7 +400,12 @@ bool Engine::BuildScene(const std::string& name) {
     prefs_->Checkpoint();
     activeScene_ = name;
     lastLoadError_.clear();
-    for (auto& root : *built) Adopt(std::move(root));
+    // Every root of the scene exists before the first Awake runs, so a service that looks for
+    // another one in its Awake finds the scene's own copy rather than making a bare one.
+    std::vector<GameObject*> fresh;
+    for (auto& root : *built) fresh.push_back(Attach(std::move(root)));
+    for (GameObject* r : fresh)
+        if (!r->destroying_) r->RefreshActive(true);
     g_current = outer;
     return true;
 }

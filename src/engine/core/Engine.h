@@ -133,6 +133,7 @@ public:
 
 private:
     friend class GameObject;
+    GameObject* Attach(std::unique_ptr<GameObject> root, GameObject* parent = nullptr);
     void AwakeTree(GameObject& obj);
     void RunPendingStarts();
     void EndOfFrame();

@@ -104,9 +104,12 @@ bool LooksBroken(const fs::path& file, std::string* why) {
     return false;
 }
 
+// Our statements are fixed, so a plain SQLITE_ERROR while reading can only come from the file
+// itself (a header SQLite refuses with "unsupported file format", a schema it cannot parse).
 bool IsCorruptionCode(int rc) {
     int primary = rc & 0xff;
-    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT ||
+           primary == SQLITE_ERROR;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -521,7 +522,8 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
 
     // ---- gather meshes -----------------------------------------------------------------------
     const int shadowSize = quality >= 2 ? 2048 : quality == 1 ? 1024 : 0;
-    const bool shadows = shadowSize > 0 && sun && sunIntensity > 0.0f;
+    static const std::string kx = getenv("SKYX") ? getenv("SKYX") : "";
+    const bool shadows = shadowSize > 0 && sun && sunIntensity > 0.0f && kx.find('s') == std::string::npos;
     for (auto& l : visible_) l.clear();
     for (auto& l : casters_) l.clear();
     stats_.culled = 0;
@@ -574,7 +576,7 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
     for (auto& l : visible_) casterBase += l.size();
 
     // ---- shadow pass -------------------------------------------------------------------------
-    const int samples = quality >= 2 ? 4 : quality == 1 ? 2 : 0;
+    const int samples = kx.find('m') != std::string::npos ? 0 : quality >= 2 ? 4 : quality == 1 ? 2 : 0;
     EnsureTargets(samples, shadows ? shadowSize : 0);
     stats_.shadowMapSize = shadows ? shadowSize : 0;
     stats_.samples = msaaSamples_;
@@ -590,7 +592,7 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
         glPolygonOffset(1.5f, 3.0f);
         glUseProgram(depthProgram_);
         glUniformMatrix4fv(gl::Uniform(depthProgram_, "uViewProj"), 1, GL_FALSE, glm::value_ptr(lightViewProj));
-        DrawInstances(depthProgram_, casters_, casterBase);
+        if (kx.find('c') == std::string::npos) DrawInstances(depthProgram_, casters_, casterBase);
         glDisable(GL_POLYGON_OFFSET_FILL);
     }
 
@@ -628,13 +630,13 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
     glUniform4fv(gl::Uniform(p, "uSpotPos"), kMaxSpots, glm::value_ptr(sp[0]));
     glUniform4fv(gl::Uniform(p, "uSpotDir"), kMaxSpots, glm::value_ptr(sd[0]));
     glUniform4fv(gl::Uniform(p, "uSpotColor"), kMaxSpots, glm::value_ptr(sc[0]));
-    glUniform1i(gl::Uniform(p, "uShadowOn"), shadows ? 1 : 0);
+    glUniform1i(gl::Uniform(p, "uShadowOn"), shadows && kx.find('p') == std::string::npos ? 1 : 0);
     glUniform1f(gl::Uniform(p, "uShadowTexel"), shadows ? 1.0f / static_cast<float>(shadowSize) : 0.0f);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowTex_);
     glUniform1i(gl::Uniform(p, "uShadowMap"), 1);
     glActiveTexture(GL_TEXTURE0);
-    DrawInstances(p, visible_, 0);
+    if (kx.find('w') == std::string::npos) DrawInstances(p, visible_, 0);
 
     // Sky behind everything drawn so far.
     glDepthFunc(GL_LEQUAL);
@@ -653,7 +655,7 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
     glUniform1i(gl::Uniform(skyProgram_, "uStorm"), skyDef.storm ? 1 : 0);
     glUniform1f(gl::Uniform(skyProgram_, "uTime"), static_cast<float>(std::fmod(now, 10000.0)));
     glBindVertexArray(emptyVao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    if (kx.find('k') == std::string::npos) glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats_.drawCalls;
 
     // Rain around the camera, for any live emitter.

@@ -1,0 +1,330 @@
+#include "gameplay/PlayUI.h"
+
+#include <charconv>
+#include <string>
+
+#include "core/GameManager.h"
+#include "core/GameUtils.h"
+#include "core/SoundManager.h"
+#include "engine/audio/Source.h"
+#include "engine/core/Engine.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/Log.h"
+#include "engine/platform/PreferenceStore.h"
+#include "engine/ui/Text.h"
+#include "gameplay/LevelManager.h"
+#include "gameplay/Player.h"
+#include "services/AdsManager.h"
+#include "services/FeedbackMoreGamesGenericShareManager.h"
+#include "vehicle/ControlStyle.h"
+
+namespace sky {
+
+void PlayUI::Reflect(TypeBuilder<PlayUI>& t) {
+    t.Field("MainCamera", &PlayUI::MainCamera)
+        .Field("PlayPanel", &PlayUI::PlayPanel)
+        .Field("PausePanel", &PlayUI::PausePanel)
+        .Field("LevelCompletePanel", &PlayUI::LevelCompletePanel)
+        .Field("LevelFailPanel", &PlayUI::LevelFailPanel)
+        .Field("AdPanel", &PlayUI::AdPanel)
+        .Field("NoAdAvailable", &PlayUI::NoAdAvailable)
+        .Field("HeadLightOnGlow", &PlayUI::HeadLightOnGlow)
+        .Field("SteerImage", &PlayUI::SteerImage)
+        .Field("ArrowImage", &PlayUI::ArrowImage)
+        .Field("CashEarnedText", &PlayUI::CashEarnedText)
+        .Field("PrivacyPolicyUrl", &PlayUI::PrivacyPolicyUrl)
+        .Field("CrossPromotionUrls", &PlayUI::CrossPromotionUrls);
+    t.Handler("OnPauseButtonClick", &PlayUI::OnPauseButtonClick)
+        .Handler("OnResumeButtonClick", &PlayUI::OnResumeButtonClick)
+        .Handler("OnReplayButtonClick", &PlayUI::OnReplayButtonClick)
+        .Handler("OnGarageButtonClick", &PlayUI::OnGarageButtonClick)
+        .Handler("OnNextLevelButtonClick", &PlayUI::OnNextLevelButtonClick)
+        .Handler("OnRespawnButtonClick", &PlayUI::OnRespawnButtonClick)
+        .Handler("OnLevelFailWatchAdClick", &PlayUI::OnLevelFailWatchAdClick)
+        .Handler("OnRateUsButtonClick", &PlayUI::OnRateUsButtonClick)
+        .Handler("OnShareButtonClick", &PlayUI::OnShareButtonClick)
+        .Handler("OnMoreGamesButtonClick", &PlayUI::OnMoreGamesButtonClick)
+        .Handler("OnPrivacyPolicyButtonClick", &PlayUI::OnPrivacyPolicyButtonClick)
+        .Handler("OnCrossPromotionButtonClick", &PlayUI::OnCrossPromotionButtonClick)
+        .Handler("ChangeControls", &PlayUI::ChangeControls)
+        .Handler("OnChangeCameraButtonClicked", &PlayUI::OnChangeCameraButtonClicked)
+        .Handler("OnHeadlightsButtonClicked", &PlayUI::OnHeadlightsButtonClicked);
+}
+
+namespace {
+void Show(const Ref<GameObject>& o, bool on) {
+    if (o) o->SetActive(on);
+}
+
+int ParseId(const std::string& id) {
+    int n = 0;
+    auto [end, ec] = std::from_chars(id.data(), id.data() + id.size(), n);
+    return (ec == std::errc() && end == id.data() + id.size()) ? n : 0;
+}
+
+// The level being played: the menus' selection, or (scene opened directly) the catalogue entry
+// of the level the set-up placed.
+std::shared_ptr<LevelItem> CurrentLevel(GameManager& gm) {
+    if (gm.SelectedImpossibleTrackLevel) return gm.SelectedImpossibleTrackLevel;
+    int index = LevelManager::Instance ? LevelManager::Instance->SelectedLevel : 0;
+    auto& list = gm.ImpossibleTracksLevelsDataList;
+    if (index >= 0 && index < static_cast<int>(list.size())) return list[index];
+    return nullptr;
+}
+}  // namespace
+
+void PlayUI::SetTimeScale(float s) { engine().time().SetTimeScale(s); }
+
+void PlayUI::ClickSound() {
+    if (SoundManager* sm = SoundManager::Instance()) sm->PlayButtonClickSound();
+}
+
+void PlayUI::Awake() {
+    SetTimeScale(1.0f);
+    Instance = this;
+    AdsManager::Instance()->HideBanner();
+    if (SoundManager* sm = SoundManager::Instance())
+        if (sm->BackgroundLoop) sm->BackgroundLoop->SetVolume(0.3f);
+}
+
+// ---- outcome ---------------------------------------------------------------------------------
+
+void PlayUI::LevelComplete() {
+    Show(PlayPanel, false);
+    GameManager* gm = GameManager::Instance();
+    if (gm && !gm->IsOffroadLevel) {
+        if (auto level = CurrentLevel(*gm)) {
+            int reward = level->MaxReward;
+            if (CashEarnedText) CashEarnedText->text = std::to_string(reward);
+            gm->UpdateCurrencyStatus(reward);
+            SaveGameStatusInImpossibleLevels();
+        }
+    }
+    if (SoundManager* sm = SoundManager::Instance()) sm->PlaySuccess();
+    Invoke([this] { WaitForComplete(); }, 3.0f);
+}
+
+void PlayUI::SaveGameStatusInImpossibleLevels() {
+    GameManager* gm = GameManager::Instance();
+    if (!gm) return;
+    auto level = CurrentLevel(*gm);
+    if (!level) return;
+    PreferenceStore& prefs = engine().prefs();
+    NextLevelIndex = ParseId(level->Id);
+    level->EarnedStars = GameUtils::MAX_STARS_TO_EARN;
+    prefs.SetInt(level->Name + "EarnedStars", GameUtils::MAX_STARS_TO_EARN);
+    Log(std::to_string(NextLevelIndex) + "NextLevel");
+    auto& list = gm->ImpossibleTracksLevelsDataList;
+    // A non-numeric Id parses as 0, which would "unlock" the first level; treat it like the last.
+    if (NextLevelIndex <= 0 || NextLevelIndex >= static_cast<int>(list.size())) return;
+    auto& next = list[NextLevelIndex];
+    if (!next) return;
+    std::string key = next->Name + "IsLocked";
+    if (prefs.GetInt(key, 1) == 1) {
+        prefs.SetInt(key, 0);
+        Log("Unlocked");
+        gm->UpdatePlayedLevels();
+    }
+    next->IsLocked = false;
+    prefs.Save();
+}
+
+void PlayUI::WaitForComplete() {
+    Show(LevelCompletePanel, true);
+    StartCoroutine(WaitForAdOnComplete());
+}
+
+Task PlayUI::WaitForAdOnComplete() {
+    Show(AdPanel, true);
+    AdsManager::Instance()->ShowBanner();
+    co_await Wait(1.0);
+    AdsManager::Instance()->ShowAdOnGameComplete();
+    co_await Wait(1.0);
+    Show(AdPanel, false);
+    SetTimeScale(0.5f);
+}
+
+void PlayUI::LevelFail() {
+    Show(PlayPanel, false);
+    Show(LevelFailPanel, true);
+    if (GameManager* gm = GameManager::Instance()) gm->UpdateTotalGameOvers();
+    if (SoundManager* sm = SoundManager::Instance()) sm->PlayFailure();
+    StartCoroutine(WaitForAdOnFail());
+}
+
+Task PlayUI::WaitForAdOnFail() {
+    const int run = failRun_;
+    Show(AdPanel, true);
+    AdsManager::Instance()->ShowBanner();
+    co_await WaitRealtime(1.0);
+    if (run != failRun_) co_return;
+    AdsManager::Instance()->ShowAdsOnGameOver();
+    co_await WaitRealtime(1.0);
+    if (run != failRun_) co_return;
+    Show(AdPanel, false);
+    SetTimeScale(0.0f);
+}
+
+// ---- pause and exits -------------------------------------------------------------------------
+
+void PlayUI::OnPauseButtonClick() {
+    Show(PlayPanel, false);
+    StartCoroutine(WaitForAdOnPause());
+}
+
+Task PlayUI::WaitForAdOnPause() {
+    Show(AdPanel, true);
+    AdsManager::Instance()->ShowBanner();
+    AdsManager::Instance()->ShowAdOnLoading();
+    co_await Wait(1.0);
+    Show(AdPanel, false);
+    Show(PausePanel, true);
+    SetTimeScale(0.0f);
+}
+
+void PlayUI::OnResumeButtonClick() {
+    ClickSound();
+    AdsManager::Instance()->HideBanner();
+    Show(PlayPanel, true);
+    Show(PausePanel, false);
+    SetTimeScale(1.0f);
+}
+
+void PlayUI::OnReplayButtonClick() {
+    SetTimeScale(1.0f);
+    ClickSound();
+    if (GameManager* gm = GameManager::Instance()) gm->IsGameEnded = false;
+    engine().LoadScene("GamePlay");
+}
+
+void PlayUI::OnGarageButtonClick() {
+    ClickSound();
+    SetTimeScale(1.0f);
+    if (GameManager* gm = GameManager::Instance()) {
+        gm->IsGameEnded = false;
+        gm->IsNextLevelClick = true;
+    }
+    engine().LoadScene("Loading");
+}
+
+void PlayUI::OnNextLevelButtonClick() {
+    SetTimeScale(1.0f);
+    ClickSound();
+    if (GameManager* gm = GameManager::Instance()) {
+        gm->IsGameEnded = false;
+        gm->IsNextLevelClick = true;
+    }
+    engine().LoadScene("MainMenu");
+}
+
+// ---- respawns --------------------------------------------------------------------------------
+
+void PlayUI::OnRespawnButtonClick() {
+    if (Player* p = Player::Instance.get()) {
+        if (RigidBody* rb = p->body()) rb->SetKinematic(true);
+        p->Respawn();
+    }
+    ClickSound();
+}
+
+void PlayUI::OnLevelFailWatchAdClick() {
+    isLevelFailWatchAdClick = true;
+    AdsManager::Instance()->ShowRewardedVideoAdOnResume();
+}
+
+void PlayUI::RespawnPlayer() { StartCoroutine(RespawnAfterVideo()); }
+
+Task PlayUI::RespawnAfterVideo() {
+    // Real time: the fail sequence has frozen the game by now.
+    co_await WaitRealtime(1.0);
+    Nexxxt();
+}
+
+void PlayUI::Nexxxt() {
+    ++failRun_;
+    if (Player* p = Player::Instance.get()) p->Respawn();
+    Show(PlayPanel, true);
+    Show(LevelFailPanel, false);
+    if (GameManager* gm = GameManager::Instance()) gm->IsGameEnded = false;
+    isLevelFailWatchAdClick = false;
+    SetTimeScale(1.0f);
+}
+
+void PlayUI::NoAdAvailableMsg() { StartCoroutine(NoAdAvailableCo()); }
+
+Task PlayUI::NoAdAvailableCo() {
+    Show(NoAdAvailable, true);
+    co_await WaitRealtime(2.0);
+    Show(NoAdAvailable, false);
+}
+
+// ---- links -----------------------------------------------------------------------------------
+
+void PlayUI::OnRateUsButtonClick() {
+    if (auto* m = FeedbackMoreGamesGenericShareManager::Instance()) m->OpenFeedback();
+    ClickSound();
+}
+
+void PlayUI::OnShareButtonClick() {
+    if (auto* m = FeedbackMoreGamesGenericShareManager::Instance()) m->OpenShareIt();
+    ClickSound();
+}
+
+void PlayUI::OnMoreGamesButtonClick() {
+    if (auto* m = FeedbackMoreGamesGenericShareManager::Instance()) m->OpenMoreGames();
+    ClickSound();
+}
+
+void PlayUI::OnPrivacyPolicyButtonClick() {
+    engine().application().OpenURL(PrivacyPolicyUrl);
+    ClickSound();
+}
+
+void PlayUI::OnCrossPromotionButtonClick(int index) {
+    if (index < 0 || index >= static_cast<int>(CrossPromotionUrls.size())) {
+        Log("PlayUI: no cross-promotion page " + std::to_string(index));
+        return;
+    }
+    engine().application().OpenURL(CrossPromotionUrls[index]);
+}
+
+// ---- controls, cameras, headlights -----------------------------------------------------------
+
+void PlayUI::ChangeControls() {
+    if (IsSteeringWheel) {
+        SetControlStyle(ControlStyle::TouchButtons);
+        IsSteeringWheel = false;
+        Show(ArrowImage, false);
+        Show(SteerImage, true);
+    } else {
+        SetControlStyle(ControlStyle::SteeringWheel);
+        IsSteeringWheel = true;
+        Show(ArrowImage, true);
+        Show(SteerImage, false);
+    }
+}
+
+void PlayUI::OnChangeCameraButtonClicked() {
+    Player* p = Player::Instance.get();
+    Ref<GameObject> fps = p ? p->FpsCamera : Ref<GameObject>();
+    if (IsFpsCamOn) {
+        IsFpsCamOn = false;
+        Show(fps, false);
+        Show(MainCamera, true);
+    } else {
+        IsFpsCamOn = true;
+        Show(fps, true);
+        Show(MainCamera, false);
+    }
+}
+
+void PlayUI::OnHeadlightsButtonClicked() {
+    Player* p = Player::Instance.get();
+    Ref<GameObject> lights = p ? p->Headlights : Ref<GameObject>();
+    IsHeadLightOn = !IsHeadLightOn;
+    Show(lights, IsHeadLightOn);
+    Show(HeadLightOnGlow, IsHeadLightOn);
+}
+
+}  // namespace sky

@@ -1,0 +1,90 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Registry.h"
+#include "engine/time/Task.h"
+#include "services/RewardedVideoListeners.h"
+
+namespace sky {
+
+class Text;
+
+// The driving scene's screen: the controls panel, pause, level complete and level failed panels,
+// the advert overlay and the no-video message. It carries out the level's outcome (coins, stars,
+// the next level's unlock, the game-over count), the advert sequences around the panels, the
+// exits, the free and the paid respawn, the link buttons and the controls, camera and headlight
+// toggles.
+class PlayUI : public Component, public RewardedVideoPlayScreen {
+public:
+    static inline Ref<PlayUI> Instance;
+
+    Ref<GameObject> MainCamera;
+    Ref<GameObject> PlayPanel;
+    Ref<GameObject> PausePanel;
+    Ref<GameObject> LevelCompletePanel;
+    Ref<GameObject> LevelFailPanel;
+    Ref<GameObject> AdPanel;
+    Ref<GameObject> NoAdAvailable;
+    Ref<GameObject> HeadLightOnGlow;
+    Ref<GameObject> SteerImage;
+    Ref<GameObject> ArrowImage;
+    Ref<Text> CashEarnedText;
+    int NextLevelIndex = 0;
+    bool IsHeadLightOn = false;
+    bool IsFpsCamOn = false;
+    bool IsSteeringWheel = false;
+    bool isLevelFailWatchAdClick = false;  // read through IsLevelFailWatchAdClick()
+    // Addresses the link buttons open; set in the scene.
+    std::string PrivacyPolicyUrl;
+    std::vector<std::string> CrossPromotionUrls;
+
+    static void Reflect(TypeBuilder<PlayUI>& t);
+
+    void Awake() override;
+
+    // Outcome.
+    void LevelComplete();
+    void SaveGameStatusInImpossibleLevels();
+    void WaitForComplete();
+    Task WaitForAdOnComplete();
+    void LevelFail();
+    Task WaitForAdOnFail();
+    // Pause and exits.
+    void OnPauseButtonClick();
+    Task WaitForAdOnPause();
+    void OnResumeButtonClick();
+    void OnReplayButtonClick();
+    void OnGarageButtonClick();
+    void OnNextLevelButtonClick();
+    // Respawns.
+    void OnRespawnButtonClick();
+    void OnLevelFailWatchAdClick();
+    void RespawnPlayer() override;
+    void Nexxxt();
+    void NoAdAvailableMsg() override;
+    Task NoAdAvailableCo();
+    bool IsLevelFailWatchAdClick() const override { return isLevelFailWatchAdClick; }
+    // Links.
+    void OnRateUsButtonClick();
+    void OnShareButtonClick();
+    void OnMoreGamesButtonClick();
+    void OnPrivacyPolicyButtonClick();
+    void OnCrossPromotionButtonClick(int index);
+    // Driving controls, cameras and headlights.
+    void ChangeControls();
+    void OnChangeCameraButtonClicked();
+    void OnHeadlightsButtonClicked();
+
+private:
+    void SetTimeScale(float s);
+    void ClickSound();
+    Task RespawnAfterVideo();
+    // Bumped by every respawn after a failure, so a fail sequence still running from before the
+    // respawn cannot freeze the level the player is driving again.
+    int failRun_ = 0;
+};
+
+}  // namespace sky

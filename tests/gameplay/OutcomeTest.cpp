@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include "GameplayFixture.h"
+#include "core/GameUtils.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/platform/Log.h"
+#include "vehicle/VehicleController.h"
+
+namespace sky::gameplaytest {
+namespace {
+
+TEST_F(GameplayTest, FinishPaysOnceShowsThePanelAfterThreeSecondsAndSlowsDownAfterFive) {
+    Open(1);
+    const int coins = Pref(GameUtils::TAG_CURRENCY, 0);
+    const int reward = gm->ImpossibleTracksLevelsDataList[0]->MaxReward;
+    ASSERT_GT(reward, 0);
+    GameObject& finish = LevelChild("Finish");
+    DriveInto(finish);
+
+    EXPECT_TRUE(gm->IsGameEnded);
+    EXPECT_FALSE(Active("MainCamera"));
+    EXPECT_TRUE(finish.Find("EndPointCamera")->activeSelf());
+    EXPECT_FALSE(Active("PlayCanvas/PlayPanel"));
+    EXPECT_EQ(Pref(GameUtils::TAG_CURRENCY), coins + reward);
+    EXPECT_EQ(Pref("Level1EarnedStars"), 3);
+    EXPECT_EQ(Pref("Level2IsLocked"), 0);
+    EXPECT_FALSE(gm->ImpossibleTracksLevelsDataList[1]->IsLocked);
+    EXPECT_FALSE(player().body()->isKinematic) << "the bus rolls on under the finish camera";
+
+    // A hazard after the finish changes nothing: the first outcome wins.
+    const int overs = Pref(GameUtils::TOTAL_GAME_OVERS, 0);
+    DriveInto(LevelChild("Hazards/Void"));
+    EXPECT_EQ(Pref(GameUtils::TOTAL_GAME_OVERS, 0), overs);
+    EXPECT_FALSE(Active("PlayCanvas/LevelFailPanel"));
+
+    RunReal(2.6);  // about 2.7 s after the finish
+    EXPECT_FALSE(Active("PlayCanvas/LevelCompletePanel"));
+    RunReal(0.5);
+    EXPECT_TRUE(Active("PlayCanvas/LevelCompletePanel"));
+    EXPECT_EQ(ui().CashEarnedText->text, std::to_string(reward));
+    EXPECT_TRUE(Active("PlayCanvas/AdPanel"));
+    RunReal(1.7);
+    EXPECT_FLOAT_EQ(timeScale(), 1.0f);
+    RunReal(0.5);
+    EXPECT_FLOAT_EQ(timeScale(), 0.5f);
+    EXPECT_FALSE(Active("PlayCanvas/AdPanel"));
+    EXPECT_EQ(Pref(GameUtils::TAG_CURRENCY), coins + reward) << "paid once";
+}
+
+TEST_F(GameplayTest, CompletionUnlocksTheNextLevelOnlyOnceAndTheLastUnlocksNothing) {
+    struct Case {
+        int level;
+        bool nextAlreadyOpen;
+        int playedLevelsGrowth;
+    };
+    for (const Case c : {Case{4, false, 1}, Case{4, true, 0}, Case{20, false, 0}}) {
+        SCOPED_TRACE(c.level);
+        if (c.level < 20) engine().prefs().SetInt("Level" + std::to_string(c.level + 1) + "IsLocked", c.nextAlreadyOpen ? 0 : 1);
+        const int played = Pref(GameUtils::PLAYED_LEVELS, 0);
+        const int coins = Pref(GameUtils::TAG_CURRENCY, 0);
+        Open(c.level);
+        DriveInto(LevelChild("Finish"));
+        EXPECT_EQ(Pref(GameUtils::TAG_CURRENCY), coins + gm->ImpossibleTracksLevelsDataList[c.level - 1]->MaxReward);
+        EXPECT_EQ(Pref("Level" + std::to_string(c.level) + "EarnedStars"), 3);
+        EXPECT_EQ(Pref(GameUtils::PLAYED_LEVELS, 0), played + c.playedLevelsGrowth);
+        if (c.level < 20) EXPECT_EQ(Pref("Level" + std::to_string(c.level + 1) + "IsLocked"), 0);
+        ui().OnReplayButtonClick();
+        session->Frames(1);
+    }
+}
+
+TEST_F(GameplayTest, OffroadCompletionPaysNothingButShowsThePanel) {
+    Open(2);
+    gm->IsOffroadLevel = true;
+    const int coins = Pref(GameUtils::TAG_CURRENCY, 0);
+    DriveInto(LevelChild("Finish"));
+    RunReal(3.1);
+    EXPECT_EQ(Pref(GameUtils::TAG_CURRENCY, 0), coins);
+    EXPECT_EQ(Pref("Level2EarnedStars"), -1);
+    EXPECT_TRUE(Active("PlayCanvas/LevelCompletePanel"));
+    gm->IsOffroadLevel = false;
+}
+
+TEST_F(GameplayTest, HazardFailsCountsAGameOverAndFreezesAfterTwoRealSeconds) {
+    Open(3);
+    const int overs = Pref(GameUtils::TOTAL_GAME_OVERS, 0);
+    DriveInto(LevelChild("Hazards/Obstacle01"));
+    EXPECT_TRUE(gm->IsGameEnded);
+    EXPECT_TRUE(player().body()->isKinematic);
+    EXPECT_TRUE(Active("PlayCanvas/LevelFailPanel"));
+    EXPECT_FALSE(Active("PlayCanvas/PlayPanel"));
+    EXPECT_EQ(Pref(GameUtils::TOTAL_GAME_OVERS), overs + 1);
+
+    // The finish after a hazard pays nothing.
+    const int coins = Pref(GameUtils::TAG_CURRENCY, 0);
+    DriveInto(LevelChild("Finish"));
+    EXPECT_EQ(Pref(GameUtils::TAG_CURRENCY, 0), coins);
+
+    RunReal(1.8);
+    EXPECT_FLOAT_EQ(timeScale(), 1.0f);
+    RunReal(0.3);
+    EXPECT_FLOAT_EQ(timeScale(), 0.0f);
+    EXPECT_FALSE(Active("PlayCanvas/AdPanel"));
+    EXPECT_EQ(Pref(GameUtils::TOTAL_GAME_OVERS), overs + 1);
+}
+
+TEST_F(GameplayTest, RespawnMarkerIsTakenOnceAndInOrder) {
+    Open(1);
+    LogCapture log;
+    GameObject& first = LevelChild("Respawns/Respawn01");
+    GameObject& second = LevelChild("Respawns/Respawn02");
+    DriveInto(first);
+    EXPECT_EQ(player().RespawnPoint.get(), &first);
+    EXPECT_FALSE(first.GetComponent<BoxCollider>()->enabled());
+    EXPECT_FALSE(gm->IsGameEnded);
+    DriveInto(second);
+    DriveInto(first);
+    EXPECT_EQ(player().RespawnPoint.get(), &second) << "driving back does not move the respawn point back";
+    EXPECT_EQ(log.Count("RespawnPoint"), 2);
+}
+
+TEST_F(GameplayTest, FreeRespawnPutsTheBusFourMetresAboveItsMarkerAtRest) {
+    Open(1);
+    GameObject& marker = LevelChild("Respawns/Respawn01");
+    DriveInto(marker);
+    player().body()->SetVelocity({0, 0, 12});
+    session->Frames(20);
+    std::string failure;
+    ASSERT_TRUE(Script("press OnRespawnButtonClick", &failure)) << failure;
+    glm::vec3 want = marker.transform().position() + glm::vec3(0, 4, 0);
+    EXPECT_LT(glm::distance(player().transform().position(), want), 0.3f);
+    EXPECT_FALSE(player().body()->isKinematic);
+    EXPECT_NEAR(player().controller()->speedKmh(), 0.0f, 1.0f);
+    EXPECT_FALSE(gm->IsGameEnded);
+}
+
+TEST_F(GameplayTest, CompletedVideoRespawnsAfterOneRealSecond) {
+    Open(1);
+    GameObject& marker = LevelChild("Respawns/Respawn01");
+    DriveInto(marker);
+    DriveInto(LevelChild("Hazards/Void"));
+    std::string failure;
+    ASSERT_TRUE(Script(R"(
+        wait 2.1
+        ad close                       # the game-over interstitial
+        press OnLevelFailWatchAdClick
+        ad complete
+        wait 0.5
+        expect active PlayCanvas/LevelFailPanel true
+    )", &failure)) << failure;
+    EXPECT_TRUE(ui().IsLevelFailWatchAdClick());
+    EXPECT_FLOAT_EQ(timeScale(), 0.0f);
+    RunReal(0.6);
+    EXPECT_FALSE(Active("PlayCanvas/LevelFailPanel"));
+    EXPECT_TRUE(Active("PlayCanvas/PlayPanel"));
+    EXPECT_FLOAT_EQ(timeScale(), 1.0f);
+    EXPECT_FALSE(gm->IsGameEnded);
+    EXPECT_FALSE(ui().IsLevelFailWatchAdClick());
+    EXPECT_FALSE(player().body()->isKinematic);
+    glm::vec3 want = marker.transform().position() + glm::vec3(0, 4, 0);
+    EXPECT_LT(glm::distance(player().transform().position(), want), 0.3f);
+
+    // Triggers work again; the marker already taken stays taken.
+    DriveInto(LevelChild("Hazards/Void"));
+    EXPECT_TRUE(Active("PlayCanvas/LevelFailPanel"));
+    EXPECT_FALSE(marker.GetComponent<BoxCollider>()->enabled());
+}
+
+TEST_F(GameplayTest, ClosedVideoKeepsTheFailedPanel) {
+    Open(1);
+    DriveInto(LevelChild("Hazards/Void"));
+    std::string failure;
+    ASSERT_TRUE(Script(R"(
+        wait 2.1
+        ad close
+        press OnLevelFailWatchAdClick
+        ad close
+        wait 2
+        expect active PlayCanvas/LevelFailPanel true
+        expect active PlayCanvas/PlayPanel false
+    )", &failure)) << failure;
+    EXPECT_TRUE(gm->IsGameEnded);
+    EXPECT_FLOAT_EQ(timeScale(), 0.0f);
+}
+
+class NoVideoTest : public GameplayTest {
+protected:
+    SessionOptions Options() override {
+        SessionOptions o;
+        o.ads.fillRate = 0.0;
+        return o;
+    }
+};
+
+TEST_F(NoVideoTest, MissingVideoShowsTheMessageForTwoRealSeconds) {
+    Open(1);
+    DriveInto(LevelChild("Hazards/Void"));
+    std::string failure;
+    ASSERT_TRUE(Script(R"(
+        wait 2.1
+        press OnLevelFailWatchAdClick
+        expect active PlayCanvas/NoAdAvailable true
+        wait 1.9
+        expect active PlayCanvas/NoAdAvailable true
+        wait 0.2
+        expect active PlayCanvas/NoAdAvailable false
+        expect active PlayCanvas/LevelFailPanel true
+    )", &failure)) << failure;
+    EXPECT_FLOAT_EQ(timeScale(), 0.0f);
+    EXPECT_TRUE(ui().IsLevelFailWatchAdClick());
+}
+
+TEST_F(GameplayTest, PauseRunsOneMoreGameSecondThenFreezesAndResumeDrivesOn) {
+    Open(1);
+    std::string failure;
+    ASSERT_TRUE(Script("press OnPauseButtonClick", &failure)) << failure;
+    EXPECT_TRUE(Active("PlayCanvas/AdPanel"));
+    EXPECT_FALSE(Active("PlayCanvas/PlayPanel"));
+    RunReal(0.9);
+    EXPECT_FLOAT_EQ(timeScale(), 1.0f);
+    EXPECT_FALSE(Active("PlayCanvas/PausePanel"));
+    RunReal(0.2);
+    EXPECT_FLOAT_EQ(timeScale(), 0.0f);
+    EXPECT_TRUE(Active("PlayCanvas/PausePanel"));
+    EXPECT_FALSE(Active("PlayCanvas/AdPanel"));
+    const double frozen = engine().time().time();
+    RunReal(1.0);
+    EXPECT_DOUBLE_EQ(engine().time().time(), frozen);
+
+    ASSERT_TRUE(Script("ad close\npress OnResumeButtonClick", &failure)) << failure;
+    EXPECT_FLOAT_EQ(timeScale(), 1.0f);
+    EXPECT_TRUE(Active("PlayCanvas/PlayPanel"));
+    EXPECT_FALSE(Active("PlayCanvas/PausePanel"));
+}
+
+TEST_F(GameplayTest, EveryExitLeavesTimeRunningAndTheGameNotEnded) {
+    struct Case {
+        const char* handler;
+        const char* scene;
+        bool nextLevelClick;
+    };
+    for (const Case c : {Case{"OnReplayButtonClick", "GamePlay", false}, Case{"OnGarageButtonClick", "Loading", true},
+                         Case{"OnNextLevelButtonClick", "MainMenu", true}}) {
+        SCOPED_TRACE(c.handler);
+        gm->IsNextLevelClick = false;
+        Open(1);
+        DriveInto(LevelChild("Hazards/Void"));
+        RunReal(2.1);
+        ASSERT_FLOAT_EQ(timeScale(), 0.0f);
+        std::string failure;
+        ASSERT_TRUE(Script(std::string("ad close\npress ") + c.handler, &failure)) << failure;
+        session->Frames(1);
+        EXPECT_EQ(engine().activeSceneName(), c.scene);
+        EXPECT_FLOAT_EQ(timeScale(), 1.0f);
+        EXPECT_FALSE(gm->IsGameEnded);
+        EXPECT_EQ(gm->IsNextLevelClick, c.nextLevelClick);
+    }
+}
+
+}  // namespace
+}  // namespace sky::gameplaytest

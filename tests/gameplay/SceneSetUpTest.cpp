@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include "GameplayFixture.h"
+#include "engine/audio/Source.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/render/SkyMaterial.h"
+#include "gameplay/CameraRotation.h"
+#include "vehicle/ControlStyle.h"
+
+namespace sky::gameplaytest {
+namespace {
+
+float Sun(LevelManager& lm) { return lm.DirectionalLight->intensity; }
+
+TEST_F(GameplayTest, OpensTheSelectedLevelAndBusOnTheStartMarker) {
+    Open(3, 2);
+    EXPECT_EQ(levels().SelectedLevel, 2);
+    EXPECT_EQ(levels().SelectedBus, 2);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(levels().Levels[i]->activeSelf(), i == 2) << i;
+    ASSERT_TRUE(Player::Instance);
+    EXPECT_EQ(player().gameObject().name, "Bus3");
+    EXPECT_EQ(player().gameObject().parent(), nullptr);
+    EXPECT_TRUE(player().controller()->neutralGear);
+    EXPECT_TRUE(player().controller()->semiAutomaticGear);
+    GameObject* start = levels().LevelStartPositions[2].get();
+    EXPECT_EQ(player().RespawnPoint.get(), start);
+    EXPECT_LT(glm::distance(player().transform().position(), start->transform().position()), 0.5f);
+    EXPECT_TRUE(Active("MainCamera"));
+    EXPECT_TRUE(Active("PlayCanvas/PlayPanel/RespawnButton"));
+    EXPECT_FALSE(Active("LevelManager/Bus1"));
+}
+
+TEST_F(GameplayTest, MissingSelectionPlaysLevelOneAndABadBusIndexTheFirstBus) {
+    gm->SelectedImpossibleTrackLevel.reset();
+    Open(0, 7);
+    EXPECT_EQ(levels().SelectedLevel, 0);
+    EXPECT_EQ(levels().SelectedBus, 0);
+    EXPECT_TRUE(levels().Levels[0]->activeSelf());
+    EXPECT_EQ(player().gameObject().name, "Bus1");
+}
+
+TEST_F(GameplayTest, SkyLightAndRainFollowTheLevel) {
+    struct Case {
+        int level;
+        const char* sky;
+        float light;
+        bool rain;
+    };
+    for (const Case c : {Case{1, "Sky1", 1.2f, false}, Case{2, "Sky2", 0.5f, false}, Case{3, "Sky3", 1.0f, true},
+                         Case{20, "Sky2", 0.5f, false}}) {
+        SCOPED_TRACE(c.level);
+        gm->IsOffroadLevel = c.level == 2;  // the set-up never looks at the offroad flag
+        Open(c.level);
+        EXPECT_EQ(RenderSettings::Current()->skybox->gameObject().name, c.sky);
+        EXPECT_FLOAT_EQ(Sun(levels()), c.light);
+        EXPECT_EQ(player().Rain->activeSelf(), c.rain);
+        EXPECT_EQ(levels().gameObject().GetComponent<Source>()->isPlaying(), c.rain);
+    }
+    gm->IsOffroadLevel = false;
+    // Outside the twenty levels nothing changes.
+    levels().SetSky(20);
+    levels().SetSky(-1);
+    EXPECT_EQ(RenderSettings::Current()->skybox->gameObject().name, "Sky2");
+    EXPECT_FLOAT_EQ(Sun(levels()), 0.5f);
+}
+
+TEST_F(GameplayTest, LightningCycleRunsSeventeenSecondsOfGameTimeAndStopsWhenPaused) {
+    Open(3);
+    // Opened two frames ago; sample just after each step of the flicker.
+    const double t0 = engine().time().time() - 2.0 / 60.0;
+    auto at = [&](double t) {
+        RunReal(t - (engine().time().time() - t0));
+        return Sun(levels());
+    };
+    EXPECT_FLOAT_EQ(at(0.25), 1.0f);
+    EXPECT_FLOAT_EQ(at(0.75), 1.3f);
+    EXPECT_FLOAT_EQ(at(1.25), 0.5f);
+    EXPECT_FLOAT_EQ(at(1.75), 1.0f);
+    EXPECT_FLOAT_EQ(at(2.25), 0.5f);
+    EXPECT_FLOAT_EQ(at(16.9), 0.5f);
+    EXPECT_FLOAT_EQ(at(17.25), 1.0f);
+    EXPECT_FLOAT_EQ(at(17.75), 1.3f);
+    EXPECT_EQ(levels().gameObject().GetComponent<Source>()->isPlaying(), true);
+
+    engine().time().SetTimeScale(0.0f);
+    RunReal(5.0);
+    EXPECT_FLOAT_EQ(Sun(levels()), 1.3f) << "frozen while the game is paused";
+}
+
+TEST_F(GameplayTest, TogglesFlipAndStartOffInEveryScene) {
+    Open(1);
+    std::string failure;
+    for (int press = 1; press <= 4; ++press) {
+        ASSERT_TRUE(Script("press OnChangeCameraButtonClicked\npress OnHeadlightsButtonClicked", &failure)) << failure;
+        const bool odd = press % 2 == 1;
+        EXPECT_EQ(player().FpsCamera->activeSelf(), odd) << press;
+        EXPECT_EQ(Active("MainCamera"), !odd) << press;
+        EXPECT_EQ(player().Headlights->activeSelf(), odd) << press;
+        EXPECT_EQ(ui().HeadLightOnGlow->activeSelf(), odd) << press;
+    }
+    std::vector<Light*> lamps;
+    player().Headlights->GetComponentsInChildren<Light>(lamps, true);
+    ASSERT_EQ(lamps.size(), 2u);
+    for (Light* l : lamps) EXPECT_EQ(l->type, Light::Type::Spot);
+}
+
+TEST_F(GameplayTest, ControlSwitchPicksTheWheelFirstInEveryScene) {
+    SetControlStyle(ControlStyle::TouchButtons);
+    Open(1);
+    std::string failure;
+    ASSERT_TRUE(Script("press ChangeControls", &failure)) << failure;
+    EXPECT_EQ(GetControlStyle(), ControlStyle::SteeringWheel);
+    EXPECT_TRUE(ui().ArrowImage->activeSelf());
+    EXPECT_FALSE(ui().SteerImage->activeSelf());
+
+    ASSERT_TRUE(Script("press OnPauseButtonClick\nwait 1.2\nad close\npress OnReplayButtonClick\nwait 0.1", &failure))
+        << failure;
+    EXPECT_FALSE(ui().IsSteeringWheel);
+    EXPECT_EQ(GetControlStyle(), ControlStyle::SteeringWheel) << "the style outlives the scene";
+    ASSERT_TRUE(Script("press ChangeControls", &failure)) << failure;
+    EXPECT_EQ(GetControlStyle(), ControlStyle::SteeringWheel);
+    ASSERT_TRUE(Script("press ChangeControls", &failure)) << failure;
+    EXPECT_EQ(GetControlStyle(), ControlStyle::TouchButtons);
+    EXPECT_TRUE(ui().SteerImage->activeSelf());
+    SetControlStyle(ControlStyle::TouchButtons);
+}
+
+TEST_F(GameplayTest, OrbitZoomsInWhileDraggingAndBackOutAfter) {
+    Open(1);
+    Camera* main = Camera::Main();
+    ASSERT_NE(main, nullptr);
+    main->fieldOfView = 75.0f;  // outside 50..60: pulled in at the first dragged frame
+    GameObject* orbit = engine().CreateObject("Orbit");
+    orbit->transform().SetPosition(player().transform().position() + glm::vec3(0, 3, -10));
+    auto* rot = orbit->AddComponent<CameraRotation>();
+    rot->vehicleRoot = &player().gameObject();
+    std::string failure;
+    ASSERT_TRUE(Script("pointer drag 300 0 1.0", &failure)) << failure;
+    EXPECT_LT(main->fieldOfView, 60.0f);
+    EXPECT_GE(main->fieldOfView, 50.0f);
+    RunReal(3.0);
+    EXPECT_GT(main->fieldOfView, 58.0f);
+    EXPECT_LE(main->fieldOfView, 60.0f);
+    EXPECT_NEAR(rot->x, rot->cameraRotateSpeed * 0.01f, 0.01f) << "eased back to the slow drift";
+    // Always looking at its target.
+    glm::vec3 toBus = glm::normalize(player().transform().position() - orbit->transform().position());
+    EXPECT_GT(glm::dot(orbit->transform().forward(), toBus), 0.999f);
+}
+
+}  // namespace
+}  // namespace sky::gameplaytest
