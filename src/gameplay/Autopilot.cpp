@@ -17,6 +17,7 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 constexpr float kSearchAhead = 40.0f;  // m of path looked through for the bus each step
 constexpr float kStandstill = 0.8f;    // m/s; below it the brake pedal would select reverse
+constexpr float kStopShort = 8.0f;     // m before the path's end where the middle of the bus stops
 constexpr float kLost = 8.0f;          // m off the nearby path: the bus was moved (a respawn)
 
 }  // namespace
@@ -158,7 +159,10 @@ float Autopilot::PlannedSpeed(float v) const {
         target = std::min(target, std::sqrt(speed * speed + 2.0f * deceleration * d));
     };
     for (size_t j = segment_ + 1; j < points_.size() && length_[j] - s_ < horizon; ++j) limit(length_[j], points_[j].w);
-    if (!length_.empty() && length_.back() - s_ < horizon) limit(length_.back() + kNose, 0.0f);
+    // The path ends where the road does: stop with the nose still on it.
+    float toStop = length_.back() - kStopShort - s_;
+    if (toStop <= 0.0f) return 0.0f;
+    target = std::min(target, std::sqrt(2.0f * deceleration * toStop));
     return target * speedScale;
 }
 

@@ -32,13 +32,15 @@ glm::vec3 ChaseCamera::FlatForward(const GameObject& t) const {
 }
 
 void ChaseCamera::OnEnable() { Snap(); }
+void ChaseCamera::LateUpdate() { Place(engine().time().deltaTime()); }
 
 void ChaseCamera::Snap() {
     placed_ = false;
     Place(0.0f);
 }
 
-void ChaseCamera::FixedUpdate() { Place(static_cast<float>(Engine::kFixedStep)); }
+void ChaseCamera::FixedUpdate() {}
+void ChaseCameraLate(ChaseCamera&) {}
 
 void ChaseCamera::Place(float dt) {
     GameObject* t = Target();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "GameplayFixture.h"
+#include "ads/MobileAds.h"
 #include "core/GameUtils.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/platform/Log.h"
@@ -141,8 +142,8 @@ TEST_F(GameplayTest, CompletedVideoRespawnsAfterOneRealSecond) {
     DriveInto(LevelChild("Hazards/Void"));
     std::string failure;
     ASSERT_TRUE(Script(R"(
-        wait 2.1
-        ad close                       # the game-over interstitial
+        wait 3.2
+        ad close                       # the game-over interstitial, once it may be closed
         press OnLevelFailWatchAdClick
         ad complete
         wait 0.5
@@ -171,7 +172,7 @@ TEST_F(GameplayTest, ClosedVideoKeepsTheFailedPanel) {
     DriveInto(LevelChild("Hazards/Void"));
     std::string failure;
     ASSERT_TRUE(Script(R"(
-        wait 2.1
+        wait 3.2
         ad close
         press OnLevelFailWatchAdClick
         ad close
@@ -233,29 +234,38 @@ TEST_F(GameplayTest, PauseRunsOneMoreGameSecondThenFreezesAndResumeDrivesOn) {
     EXPECT_FALSE(Active("PlayCanvas/PausePanel"));
 }
 
-TEST_F(GameplayTest, EveryExitLeavesTimeRunningAndTheGameNotEnded) {
-    struct Case {
-        const char* handler;
-        const char* scene;
-        bool nextLevelClick;
-    };
-    for (const Case c : {Case{"OnReplayButtonClick", "GamePlay", false}, Case{"OnGarageButtonClick", "Loading", true},
-                         Case{"OnNextLevelButtonClick", "MainMenu", true}}) {
-        SCOPED_TRACE(c.handler);
-        gm->IsNextLevelClick = false;
-        Open(1);
-        DriveInto(LevelChild("Hazards/Void"));
-        RunReal(2.1);
-        ASSERT_FLOAT_EQ(timeScale(), 0.0f);
-        std::string failure;
-        ASSERT_TRUE(Script(std::string("ad close\npress ") + c.handler, &failure)) << failure;
-        session->Frames(1);
-        EXPECT_EQ(engine().activeSceneName(), c.scene);
-        EXPECT_FLOAT_EQ(timeScale(), 1.0f);
-        EXPECT_FALSE(gm->IsGameEnded);
-        EXPECT_EQ(gm->IsNextLevelClick, c.nextLevelClick);
-    }
+// Replay and garage from the frozen failed panel, the next level from the slowed-down finish.
+struct ExitCase {
+    const char* handler;
+    const char* outcome;
+    float frozenScale;
+    const char* scene;
+    bool nextLevelClick;
+};
+
+class ExitTest : public GameplayTest, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(ExitTest, LeavesTimeRunningAndTheGameNotEnded) {
+    const ExitCase& c = GetParam();
+    Open(1);
+    DriveInto(LevelChild(c.outcome));
+    RunReal(6.5);  // long enough for the outcome's interstitial to be closable
+    ASSERT_FLOAT_EQ(timeScale(), c.frozenScale);
+    ads::MobileAds::Close();  // the interstitial of the outcome, when there was one to show
+    std::string failure;
+    ASSERT_TRUE(Script(std::string("press ") + c.handler, &failure)) << failure;
+    session->Frames(1);
+    EXPECT_EQ(engine().activeSceneName(), c.scene);
+    EXPECT_FLOAT_EQ(timeScale(), 1.0f);
+    EXPECT_FALSE(gm->IsGameEnded);
+    EXPECT_EQ(gm->IsNextLevelClick, c.nextLevelClick);
 }
+
+INSTANTIATE_TEST_SUITE_P(Exits, ExitTest,
+                         ::testing::Values(ExitCase{"OnReplayButtonClick", "Hazards/Void", 0.0f, "GamePlay", false},
+                                           ExitCase{"OnGarageButtonClick", "Hazards/Void", 0.0f, "Loading", true},
+                                           ExitCase{"OnGarageButtonClick", "Finish", 0.5f, "Loading", true},
+                                           ExitCase{"OnNextLevelButtonClick", "Finish", 0.5f, "MainMenu", true}));
 
 }  // namespace
 }  // namespace sky::gameplaytest

@@ -115,7 +115,7 @@ TEST_F(GameplayTest, ControlSwitchPicksTheWheelFirstInEveryScene) {
     EXPECT_TRUE(ui().ArrowImage->activeSelf());
     EXPECT_FALSE(ui().SteerImage->activeSelf());
 
-    ASSERT_TRUE(Script("press OnPauseButtonClick\nwait 1.2\nad close\npress OnReplayButtonClick\nwait 0.1", &failure))
+    ASSERT_TRUE(Script("press OnPauseButtonClick\nwait 2.2\nad close\npress OnReplayButtonClick\nwait 0.1", &failure))
         << failure;
     EXPECT_FALSE(ui().IsSteeringWheel);
     EXPECT_EQ(GetControlStyle(), ControlStyle::SteeringWheel) << "the style outlives the scene";

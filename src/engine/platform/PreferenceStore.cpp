@@ -32,6 +32,10 @@ using Value = std::variant<int, float, std::string>;
 // would fail every later Save), so NaN travels as this text under type 'float'.
 constexpr const char* kNanText = "NaN";
 
+constexpr const char* kCreateTable =
+    "CREATE TABLE prefs(key TEXT PRIMARY KEY, type TEXT NOT NULL CHECK (type IN ('int','float','string')), "
+    "value NOT NULL)";
+
 // A long session without scene loads would otherwise grow the log without bound; past this many
 // frames (~16 MB) Save() folds it back once, accepting one slow save per hour or so of play.
 constexpr int kWalFrameLimit = 4096;
@@ -190,7 +194,7 @@ struct PreferenceStore::Impl {
     OpenResult CheckSchema(bool* empty, std::string* why) {
         sqlite3_stmt* stmt = nullptr;
         int rc = sqlite3_prepare_v2(
-            db, "SELECT type, name FROM sqlite_schema WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
+            db, "SELECT type, name, sql FROM sqlite_schema WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
             -1, &stmt, nullptr);
         if (rc != SQLITE_OK) {
             *why = DbError(rc);
@@ -198,12 +202,17 @@ struct PreferenceStore::Impl {
         }
         int objects = 0;
         bool prefsTable = false;
+        bool sameSql = false;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
             ++objects;
             auto* type = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
             auto* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
-            if (type && name && std::strcmp(type, "table") == 0 && std::strcmp(name, "prefs") == 0)
+            auto* sql = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
+            if (type && name && std::strcmp(type, "table") == 0 && std::strcmp(name, "prefs") == 0) {
                 prefsTable = true;
+                // Same columns with another CHECK would load and then refuse every save.
+                sameSql = sql && std::strcmp(sql, kCreateTable) == 0;
+            }
         }
         sqlite3_finalize(stmt);
         if (rc != SQLITE_DONE) {
@@ -235,7 +244,7 @@ struct PreferenceStore::Impl {
                      std::to_string(sqlite3_column_int(stmt, 3)) + ";";
         }
         sqlite3_finalize(stmt);
-        if (shape != "key:TEXT:0:1;type:TEXT:1:0;value::1:0;") {
+        if (shape != "key:TEXT:0:1;type:TEXT:1:0;value::1:0;" || !sameSql) {
             *why = "its preferences table has another layout";
             return OpenResult::Broken;
         }
@@ -309,7 +318,9 @@ struct PreferenceStore::Impl {
         sqlite3_busy_timeout(db, 100);
 
         std::string text;
-        rc = PragmaText("PRAGMA quick_check", &text);
+        // The full check, not quick_check: an index that disagrees with its table passes the quick
+        // one, reads fine and then fails every save with "malformed". The table is tiny.
+        rc = PragmaText("PRAGMA integrity_check", &text);
         if (rc != SQLITE_OK) {
             *why = DbError(rc);
             return IsCorruptionCode(rc) ? OpenResult::Broken : OpenResult::Failed;
@@ -320,6 +331,12 @@ struct PreferenceStore::Impl {
         }
         // Only reads until the file is known to be ours: a database that is moved aside must
         // leave byte for byte as it came.
+        // A header whose write version SQLite does not know opens read-only even though the file
+        // is writable; every save would then fail for good.
+        if (sqlite3_db_readonly(db, "main") == 1 && ::access(file.c_str(), W_OK) == 0) {
+            *why = "its header does not allow writing";
+            return OpenResult::Broken;
+        }
         bool empty = false;
         if (OpenResult r = CheckSchema(&empty, why); r != OpenResult::Ok) return r;
         if (!empty) {
@@ -332,9 +349,7 @@ struct PreferenceStore::Impl {
         Exec("PRAGMA synchronous=NORMAL");
         Exec("PRAGMA wal_autocheckpoint=0");
         sqlite3_wal_hook(db, &Impl::OnWalCommit, this);
-        if (empty && !Exec("CREATE TABLE prefs(key TEXT PRIMARY KEY, type TEXT NOT NULL CHECK (type IN "
-                           "('int','float','string')), value NOT NULL)",
-                           &rc)) {
+        if (empty && !Exec(kCreateTable, &rc)) {
             *why = "cannot create the table: " + DbError(rc);
             return OpenResult::Failed;
         }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -25,7 +24,10 @@ namespace sky {
 
 namespace {
 
-const char* kMeshVs = R"(#version 330 core
+// The mesh shaders are built once per pattern and shadow filter (PATTERN, SHADOW_TAPS are
+// prepended). A software rasteriser runs both sides of every branch for each pixel, so one shader
+// holding all patterns would pay for grass noise on the bus and for shadow taps at quality 0.
+const char* kMeshVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 iM0;
@@ -38,40 +40,58 @@ uniform mat4 uViewProj;
 uniform mat4 uShadowMatrix;
 out vec3 vWorld;
 out vec3 vNormal;
-out vec3 vPat;
-out vec3 vLocalN;
-out vec3 vScale;
-out vec4 vColor;
+out vec3 vColor;
 out vec3 vEmissive;
-out vec4 vShadow;
-flat out int vPattern;
+#if PATTERN == 1 || PATTERN == 2 || PATTERN == 3
+out vec3 vPat;
+flat out vec3 vScale;
+#endif
+#if PATTERN == 1
+flat out float vTop;  // road markings go on the upward faces only
+#endif
+#if SHADOW_TAPS > 0
+out vec3 vShadow;
+#endif
 void main() {
     mat4 m = mat4(iM0, iM1, iM2, iM3);
     vec3 s = vec3(length(iM0.xyz), length(iM1.xyz), length(iM2.xyz));
     vec4 w = m * vec4(aPos, 1.0);
     vWorld = w.xyz;
     vNormal = mat3(m) * (aNormal / max(s * s, vec3(1e-8)));
-    vPat = aPos * s;
-    vLocalN = aNormal;
-    vScale = s;
-    vColor = iColor;
+    vColor = iColor.rgb;
     vEmissive = iEmissive.rgb;
-    vPattern = int(iEmissive.w + 0.5);
-    vShadow = uShadowMatrix * w;
+#if PATTERN == 1 || PATTERN == 2 || PATTERN == 3
+    vPat = aPos * s;
+    vScale = s;
+#endif
+#if PATTERN == 1
+    vTop = aNormal.y;
+#endif
+#if SHADOW_TAPS > 0
+    vec4 sp = uShadowMatrix * w;  // orthographic: w stays 1
+    vShadow = sp.xyz;
+#endif
     gl_Position = uViewProj * w;
 }
 )";
 
-const char* kMeshFs = R"(#version 330 core
+const char* kMeshFs = R"(
 in vec3 vWorld;
 in vec3 vNormal;
-in vec3 vPat;
-in vec3 vLocalN;
-in vec3 vScale;
-in vec4 vColor;
+in vec3 vColor;
 in vec3 vEmissive;
-in vec4 vShadow;
-flat in int vPattern;
+#if PATTERN == 1 || PATTERN == 2 || PATTERN == 3
+in vec3 vPat;
+flat in vec3 vScale;
+#endif
+#if PATTERN == 1
+flat in float vTop;
+#endif
+#if SHADOW_TAPS > 0
+in vec3 vShadow;
+uniform sampler2DShadow uShadowMap;
+uniform float uShadowTexel;
+#endif
 uniform vec3 uCameraPos;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
@@ -83,17 +103,21 @@ uniform int uSpotCount;
 uniform vec4 uSpotPos[4];
 uniform vec4 uSpotDir[4];
 uniform vec4 uSpotColor[4];
-uniform sampler2DShadow uShadowMap;
-uniform int uShadowOn;
-uniform float uShadowTexel;
 out vec4 oColor;
 
-float Hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+#if PATTERN == 1 || PATTERN == 4
+// An arithmetic hash: sine is a long polynomial on a software rasteriser.
+float Hash(vec2 p) {
+    vec3 p3 = fract(vec3(p.xyx) * 0.1031);
+    p3 += dot(p3, p3.yzx + 33.33);
+    return fract((p3.x + p3.y) * p3.z);
+}
 float Noise(vec2 p) {
     vec2 i = floor(p), f = fract(p);
     vec2 u = f * f * (3.0 - 2.0 * f);
     return mix(mix(Hash(i), Hash(i + vec2(1, 0)), u.x), mix(Hash(i + vec2(0, 1)), Hash(i + vec2(1, 1)), u.x), u.y);
 }
+#endif
 // 1 inside [a, b], 0 outside, with a one-pixel soft edge.
 float Band(float x, float a, float b) {
     float w = max(fwidth(x), 1e-4);
@@ -101,44 +125,50 @@ float Band(float x, float a, float b) {
 }
 
 vec3 Albedo() {
-    vec3 c = vColor.rgb;
-    if (vPattern == 1) {  // road: markings on the upward faces only
-        if (vLocalN.y < 0.5) return c * 0.8;
-        float half_ = vScale.x * 0.5;
-        float ax = abs(vPat.x);
-        float edge = Band(ax, half_ - 0.45, half_ - 0.25);
-        float dash = Band(ax, -1.0, 0.09) * Band(fract(vPat.z / 6.0), 0.0, 0.5);
-        float grain = 0.92 + 0.08 * Noise(vPat.xz * 3.0);
-        return mix(c * grain, vec3(0.92), max(edge, dash * step(2.5, vScale.x)));
-    }
-    if (vPattern == 2) {  // edge: kerb stripes along the longer side
-        float a = vScale.x > vScale.z ? vPat.x : vPat.z;
-        float s = Band(fract(a * 0.5), 0.0, 0.5);
-        return mix(vec3(0.95), c, s);
-    }
-    if (vPattern == 3) {  // checker
-        vec3 q = floor(vPat + 1e-3);
-        float odd = mod(q.x + q.y + q.z, 2.0);
-        return mix(c, c * 0.12, odd);
-    }
-    if (vPattern == 4) {  // grass
-        float n = Noise(vWorld.xz * 0.35) * 0.6 + Noise(vWorld.xz * 2.1) * 0.4;
-        return c * (0.78 + 0.4 * n);
-    }
+    vec3 c = vColor;
+#if PATTERN == 1  // road: markings on the upward faces only
+    float half_ = vScale.x * 0.5;
+    float ax = abs(vPat.x);
+    float edge = Band(ax, half_ - 0.45, half_ - 0.25);
+    float dash = Band(ax, -1.0, 0.09) * Band(fract(vPat.z / 6.0), 0.0, 0.5);
+    float grain = 0.92 + 0.08 * Noise(vPat.xz * 3.0);
+    vec3 top = mix(c * grain, vec3(0.92), max(edge, dash * step(2.5, vScale.x)));
+    return vTop < 0.5 ? c * 0.8 : top;
+#elif PATTERN == 2  // edge: kerb stripes along the longer side
+    float a = vScale.x > vScale.z ? vPat.x : vPat.z;
+    float s = Band(fract(a * 0.5), 0.0, 0.5);
+    return mix(vec3(0.95), c, s);
+#elif PATTERN == 3  // checker
+    vec3 q = floor(vPat + 1e-3);
+    float odd = mod(q.x + q.y + q.z, 2.0);
+    return mix(c, c * 0.12, odd);
+#elif PATTERN == 4  // grass
+    float n = Noise(vWorld.xz * 0.35) * 0.6 + Noise(vWorld.xz * 2.1) * 0.4;
+    return c * (0.78 + 0.4 * n);
+#else
     return c;
+#endif
 }
 
 float Shadow(float ndl) {
-    if (uShadowOn == 0 || ndl <= 0.0) return 1.0;
-    vec3 p = vShadow.xyz / vShadow.w;
-    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+#if SHADOW_TAPS == 0
+    return 1.0;
+#else
+    vec3 p = vShadow;
     float bias = uShadowTexel * (1.5 + 2.0 * (1.0 - ndl));
+#if SHADOW_TAPS == 1
+    // The depth texture filters linearly, so one tap already blends four texels.
+    float s = texture(uShadowMap, vec3(p.xy, p.z - bias));
+#else
     float o = uShadowTexel * 0.75;
-    float s = texture(uShadowMap, vec3(p.xy + vec2(-o, -o), p.z - bias)) +
-              texture(uShadowMap, vec3(p.xy + vec2(o, -o), p.z - bias)) +
-              texture(uShadowMap, vec3(p.xy + vec2(-o, o), p.z - bias)) +
-              texture(uShadowMap, vec3(p.xy + vec2(o, o), p.z - bias));
-    return s * 0.25;
+    float s = (texture(uShadowMap, vec3(p.xy + vec2(-o, -o), p.z - bias)) +
+               texture(uShadowMap, vec3(p.xy + vec2(o, -o), p.z - bias)) +
+               texture(uShadowMap, vec3(p.xy + vec2(-o, o), p.z - bias)) +
+               texture(uShadowMap, vec3(p.xy + vec2(o, o), p.z - bias))) * 0.25;
+#endif
+    bool outside = ndl <= 0.0 || p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0;
+    return outside ? 1.0 : s;
+#endif
 }
 
 void main() {
@@ -148,7 +178,9 @@ void main() {
     vec3 toSun = -uSunDir;
     float ndl = max(dot(n, toSun), 0.0);
     float sh = Shadow(ndl);
-    vec3 viewDir = normalize(uCameraPos - vWorld);
+    vec3 toEye = uCameraPos - vWorld;
+    float dist = length(toEye);
+    vec3 viewDir = toEye / max(dist, 1e-4);
     vec3 light = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5) + uSunColor * ndl * sh;
     float spec = pow(max(dot(n, normalize(toSun + viewDir)), 0.0), 40.0) * 0.25 * sh;
     for (int i = 0; i < uSpotCount; ++i) {
@@ -160,9 +192,8 @@ void main() {
         light += uSpotColor[i].rgb * max(dot(n, l), 0.0) * fall * fall * cone;
     }
     vec3 col = albedo * light + uSunColor * spec + vEmissive;
-    float dist = length(uCameraPos - vWorld);
-    float f = exp(-pow(uFogDensity * dist, 2.0));
-    oColor = vec4(mix(uFogColor, col, f), 1.0);
+    float fd = uFogDensity * dist;
+    oColor = vec4(mix(uFogColor, col, exp(-fd * fd)), 1.0);
 }
 )";
 
@@ -305,7 +336,9 @@ GlRenderer::~GlRenderer() {
     }
     glDeleteBuffers(1, &instanceVbo_);
     glDeleteVertexArrays(1, &emptyVao_);
-    for (GLuint p : {meshProgram_, depthProgram_, skyProgram_, rainProgram_}) glDeleteProgram(p);
+    for (GLuint p : {depthProgram_, skyProgram_, rainProgram_}) glDeleteProgram(p);
+    for (auto& mp : meshPrograms_)
+        if (mp.id) glDeleteProgram(mp.id);
     glDeleteFramebuffers(1, &msaaFbo_);
     glDeleteRenderbuffers(1, &msaaColor_);
     glDeleteRenderbuffers(1, &msaaDepth_);
@@ -316,8 +349,13 @@ GlRenderer::~GlRenderer() {
 FontAtlas& GlRenderer::font() { return ui_->font(); }
 
 bool GlRenderer::Init(std::string* error) {
-    meshProgram_ = gl::BuildProgram("mesh", kMeshVs, kMeshFs, error);
-    depthProgram_ = meshProgram_ ? gl::BuildProgram("depth", kDepthVs, kDepthFs, error) : 0;
+    // The plain variant is built now so that a broken driver fails here; the others on first use.
+    MeshProgram* plain = UseMeshProgram(0, 0);
+    if (!plain) {
+        if (error) *error = "mesh shader does not build (see log)";
+        return false;
+    }
+    depthProgram_ = gl::BuildProgram("depth", kDepthVs, kDepthFs, error);
     skyProgram_ = depthProgram_ ? gl::BuildProgram("sky", kSkyVs, kSkyFs, error) : 0;
     rainProgram_ = skyProgram_ ? gl::BuildProgram("rain", kRainVs, kRainFs, error) : 0;
     if (!rainProgram_) return false;
@@ -413,8 +451,8 @@ void GlRenderer::EnsureTargets(int samples, int shadowSize) {
 
 void GlRenderer::UploadInstances() {
     upload_.clear();
-    for (auto* lists : {&visible_, &casters_})
-        for (auto& l : *lists) upload_.insert(upload_.end(), l.begin(), l.end());
+    for (auto& l : visible_) upload_.insert(upload_.end(), l.begin(), l.end());
+    for (auto& l : casters_) upload_.insert(upload_.end(), l.begin(), l.end());
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     size_t bytes = upload_.size() * sizeof(Instance);
     if (bytes > instanceCapacity_) {
@@ -427,27 +465,74 @@ void GlRenderer::UploadInstances() {
     if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), upload_.data());
 }
 
-void GlRenderer::DrawInstances(GLuint, const std::array<std::vector<Instance>, kMeshKinds>& lists, size_t base) {
-    size_t offset = base;
-    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-    for (int k = 0; k < kMeshKinds; ++k) {
-        const auto& list = lists[static_cast<size_t>(k)];
-        if (list.empty()) continue;
-        const MeshGpu& m = meshes_[static_cast<size_t>(k)];
-        glBindVertexArray(m.vao);
-        const size_t at = offset * sizeof(Instance);
-        for (GLuint c = 0; c < 4; ++c)
-            glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                                  reinterpret_cast<void*>(at + c * sizeof(glm::vec4)));
-        glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                              reinterpret_cast<void*>(at + offsetof(Instance, color)));
-        glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                              reinterpret_cast<void*>(at + offsetof(Instance, emissivePattern)));
-        glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr,
-                                static_cast<GLsizei>(list.size()));
-        ++stats_.drawCalls;
-        offset += list.size();
+GlRenderer::MeshProgram* GlRenderer::UseMeshProgram(int pattern, int shadowFilter) {
+    MeshProgram& mp = meshPrograms_[static_cast<size_t>(pattern * kShadowFilters + shadowFilter)];
+    if (mp.failed) return nullptr;
+    if (!mp.id) {
+        static constexpr int kTaps[kShadowFilters] = {0, 1, 4};
+        const std::string head = "#version 330 core\n#define PATTERN " + std::to_string(pattern) +
+                                 "\n#define SHADOW_TAPS " + std::to_string(kTaps[shadowFilter]) + "\n";
+        const std::string vs = head + kMeshVs, fs = head + kMeshFs;
+        std::string why;
+        mp.id = gl::BuildProgram("mesh", vs.c_str(), fs.c_str(), &why);
+        if (!mp.id) {
+            Log("mesh shader (pattern " + std::to_string(pattern) + "): " + why);
+            mp.failed = true;
+            return nullptr;
+        }
+        auto u = [&](const char* name) { return gl::Uniform(mp.id, name); };
+        mp.viewProj = u("uViewProj");
+        mp.shadowMatrix = u("uShadowMatrix");
+        mp.cameraPos = u("uCameraPos");
+        mp.sunDir = u("uSunDir");
+        mp.sunColor = u("uSunColor");
+        mp.ambientSky = u("uAmbientSky");
+        mp.ambientGround = u("uAmbientGround");
+        mp.fogColor = u("uFogColor");
+        mp.fogDensity = u("uFogDensity");
+        mp.spotCount = u("uSpotCount");
+        mp.spotPos = u("uSpotPos");
+        mp.spotDir = u("uSpotDir");
+        mp.spotColor = u("uSpotColor");
+        mp.shadowMap = u("uShadowMap");
+        mp.shadowTexel = u("uShadowTexel");
     }
+    glUseProgram(mp.id);
+    if (mp.frame != frameCount_) {
+        const FrameUniforms& f = frameUniforms_;
+        glUniformMatrix4fv(mp.viewProj, 1, GL_FALSE, glm::value_ptr(f.viewProj));
+        glUniformMatrix4fv(mp.shadowMatrix, 1, GL_FALSE, glm::value_ptr(f.shadowMatrix));
+        glUniform3fv(mp.cameraPos, 1, glm::value_ptr(f.cameraPos));
+        glUniform3fv(mp.sunDir, 1, glm::value_ptr(f.sunDir));
+        glUniform3fv(mp.sunColor, 1, glm::value_ptr(f.sunColor));
+        glUniform3fv(mp.ambientSky, 1, glm::value_ptr(f.ambientSky));
+        glUniform3fv(mp.ambientGround, 1, glm::value_ptr(f.ambientGround));
+        glUniform3fv(mp.fogColor, 1, glm::value_ptr(f.fogColor));
+        glUniform1f(mp.fogDensity, f.fogDensity);
+        glUniform1i(mp.spotCount, f.spotCount);
+        glUniform4fv(mp.spotPos, kMaxSpots, glm::value_ptr(f.spotPos[0]));
+        glUniform4fv(mp.spotDir, kMaxSpots, glm::value_ptr(f.spotDir[0]));
+        glUniform4fv(mp.spotColor, kMaxSpots, glm::value_ptr(f.spotColor[0]));
+        glUniform1i(mp.shadowMap, 1);
+        glUniform1f(mp.shadowTexel, f.shadowTexel);
+        mp.frame = frameCount_;
+    }
+    return &mp;
+}
+
+void GlRenderer::DrawBucket(int kind, size_t count, size_t offset) {
+    const MeshGpu& m = meshes_[static_cast<size_t>(kind)];
+    glBindVertexArray(m.vao);
+    const size_t at = offset * sizeof(Instance);
+    for (GLuint c = 0; c < 4; ++c)
+        glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<void*>(at + c * sizeof(glm::vec4)));
+    glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                          reinterpret_cast<void*>(at + offsetof(Instance, color)));
+    glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                          reinterpret_cast<void*>(at + offsetof(Instance, emissivePattern)));
+    glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(count));
+    ++stats_.drawCalls;
 }
 
 void GlRenderer::RenderWorld(Engine& engine, int quality) {
@@ -522,8 +607,7 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
 
     // ---- gather meshes -----------------------------------------------------------------------
     const int shadowSize = quality >= 2 ? 2048 : quality == 1 ? 1024 : 0;
-    static const std::string kx = getenv("SKYX") ? getenv("SKYX") : "";
-    const bool shadows = shadowSize > 0 && sun && sunIntensity > 0.0f && kx.find('s') == std::string::npos;
+    const bool shadows = shadowSize > 0 && sun && sunIntensity > 0.0f;
     for (auto& l : visible_) l.clear();
     for (auto& l : casters_) l.clear();
     stats_.culled = 0;
@@ -556,7 +640,8 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
         auto kind = static_cast<size_t>(PrimitiveFromName(mr->mesh));
         Instance inst{m, glm::vec4(mr->color.r, mr->color.g, mr->color.b, mr->color.a),
                       glm::vec4(Rgb(mr->emissive), static_cast<float>(PatternId(mr->pattern)))};
-        if (frustum.Sphere(c, r)) visible_[kind].push_back(inst);
+        const auto pattern = static_cast<size_t>(inst.emissivePattern.w);
+        if (frustum.Sphere(c, r)) visible_[pattern * kMeshKinds + kind].push_back(inst);
         else ++stats_.culled;
         if (shadows && mr->castShadows && shadowFrustum.Sphere(c, r)) casters_[kind].push_back(inst);
     }
@@ -576,7 +661,7 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
     for (auto& l : visible_) casterBase += l.size();
 
     // ---- shadow pass -------------------------------------------------------------------------
-    const int samples = kx.find('m') != std::string::npos ? 0 : quality >= 2 ? 4 : quality == 1 ? 2 : 0;
+    const int samples = quality >= 2 ? 4 : quality == 1 ? 2 : 0;
     EnsureTargets(samples, shadows ? shadowSize : 0);
     stats_.shadowMapSize = shadows ? shadowSize : 0;
     stats_.samples = msaaSamples_;
@@ -592,7 +677,13 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
         glPolygonOffset(1.5f, 3.0f);
         glUseProgram(depthProgram_);
         glUniformMatrix4fv(gl::Uniform(depthProgram_, "uViewProj"), 1, GL_FALSE, glm::value_ptr(lightViewProj));
-        if (kx.find('c') == std::string::npos) DrawInstances(depthProgram_, casters_, casterBase);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+        size_t offset = casterBase;
+        for (int k = 0; k < kMeshKinds; ++k) {
+            const size_t n = casters_[static_cast<size_t>(k)].size();
+            if (n) DrawBucket(k, n, offset);
+            offset += n;
+        }
         glDisable(GL_POLYGON_OFFSET_FILL);
     }
 
@@ -605,38 +696,51 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
     glCullFace(GL_BACK);
     glFrontFace(GL_CCW);
 
-    const GLuint p = meshProgram_;
-    glUseProgram(p);
-    glUniformMatrix4fv(gl::Uniform(p, "uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+    FrameUniforms& fu = frameUniforms_;
+    fu.viewProj = viewProj;
     const glm::mat4 bias = glm::translate(glm::mat4(1.0f), glm::vec3(0.5f)) * glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
-    glUniformMatrix4fv(gl::Uniform(p, "uShadowMatrix"), 1, GL_FALSE, glm::value_ptr(bias * lightViewProj));
-    glUniform3fv(gl::Uniform(p, "uCameraPos"), 1, glm::value_ptr(eye));
-    glUniform3fv(gl::Uniform(p, "uSunDir"), 1, glm::value_ptr(sunDir));
-    glUniform3fv(gl::Uniform(p, "uSunColor"), 1, glm::value_ptr(sunColor));
-    glm::vec3 amb = Rgb(skyDef.ambient) * ambientIntensity;
-    glm::vec3 ambSky = amb * 1.1f, ambGround = amb * 0.6f;
-    glUniform3fv(gl::Uniform(p, "uAmbientSky"), 1, glm::value_ptr(ambSky));
-    glUniform3fv(gl::Uniform(p, "uAmbientGround"), 1, glm::value_ptr(ambGround));
-    glm::vec3 fog = Rgb(skyDef.fogColor);
-    glUniform3fv(gl::Uniform(p, "uFogColor"), 1, glm::value_ptr(fog));
-    glUniform1f(gl::Uniform(p, "uFogDensity"), std::max(skyDef.fogDensity, 0.0f));
-    glUniform1i(gl::Uniform(p, "uSpotCount"), static_cast<GLint>(spots.size()));
-    std::array<glm::vec4, kMaxSpots> sp{}, sd{}, sc{};
+    fu.shadowMatrix = bias * lightViewProj;
+    fu.cameraPos = eye;
+    fu.sunDir = sunDir;
+    fu.sunColor = sunColor;
+    const glm::vec3 amb = Rgb(skyDef.ambient) * ambientIntensity;
+    fu.ambientSky = amb * 1.1f;
+    fu.ambientGround = amb * 0.6f;
+    fu.fogColor = Rgb(skyDef.fogColor);
+    fu.fogDensity = std::max(skyDef.fogDensity, 0.0f);
+    fu.spotCount = static_cast<int>(spots.size());
+    fu.spotPos = fu.spotDir = fu.spotColor = {};
     for (size_t i = 0; i < spots.size(); ++i) {
-        sp[i] = spots[i].pos;
-        sd[i] = spots[i].dir;
-        sc[i] = spots[i].color;
+        fu.spotPos[i] = spots[i].pos;
+        fu.spotDir[i] = spots[i].dir;
+        fu.spotColor[i] = spots[i].color;
     }
-    glUniform4fv(gl::Uniform(p, "uSpotPos"), kMaxSpots, glm::value_ptr(sp[0]));
-    glUniform4fv(gl::Uniform(p, "uSpotDir"), kMaxSpots, glm::value_ptr(sd[0]));
-    glUniform4fv(gl::Uniform(p, "uSpotColor"), kMaxSpots, glm::value_ptr(sc[0]));
-    glUniform1i(gl::Uniform(p, "uShadowOn"), shadows && kx.find('p') == std::string::npos ? 1 : 0);
-    glUniform1f(gl::Uniform(p, "uShadowTexel"), shadows ? 1.0f / static_cast<float>(shadowSize) : 0.0f);
+    fu.shadowTexel = shadows ? 1.0f / static_cast<float>(shadowSize) : 0.0f;
+    ++frameCount_;
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowTex_);
-    glUniform1i(gl::Uniform(p, "uShadowMap"), 1);
     glActiveTexture(GL_TEXTURE0);
-    if (kx.find('w') == std::string::npos) DrawInstances(p, visible_, 0);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    const int shadowFilter = !shadows ? 0 : quality >= 2 ? 2 : 1;
+    // Plain meshes (the bus, buildings) first and the ground last: near occluders fill the depth
+    // buffer before the costly, mostly hidden patterned surfaces are shaded.
+    {
+        size_t offset = 0;
+        std::array<size_t, kPatterns * kMeshKinds> starts{};
+        for (size_t i = 0; i < visible_.size(); ++i) {
+            starts[i] = offset;
+            offset += visible_[i].size();
+        }
+        for (int pattern : {0, 1, 2, 3, 4}) {
+            MeshProgram* mp = nullptr;
+            for (int k = 0; k < kMeshKinds; ++k) {
+                const size_t i = static_cast<size_t>(pattern * kMeshKinds + k);
+                if (visible_[i].empty()) continue;
+                if (!mp && !(mp = UseMeshProgram(pattern, shadowFilter))) break;
+                DrawBucket(k, visible_[i].size(), starts[i]);
+            }
+        }
+    }
 
     // Sky behind everything drawn so far.
     glDepthFunc(GL_LEQUAL);
@@ -655,7 +759,7 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
     glUniform1i(gl::Uniform(skyProgram_, "uStorm"), skyDef.storm ? 1 : 0);
     glUniform1f(gl::Uniform(skyProgram_, "uTime"), static_cast<float>(std::fmod(now, 10000.0)));
     glBindVertexArray(emptyVao_);
-    if (kx.find('k') == std::string::npos) glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats_.drawCalls;
 
     // Rain around the camera, for any live emitter.

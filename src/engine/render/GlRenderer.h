@@ -21,8 +21,8 @@ class FontAtlas;
 //
 // Quality levels (Screen::qualityLevel):
 //   0  no shadows, no multisampling, sparse rain
-//   1  1024 shadow map over a 45 m area, 2x multisampling
-//   2  2048 shadow map over a 70 m area, 4x multisampling, twice the rain
+//   1  1024 shadow map over a 45 m area, one filtered tap, 2x multisampling
+//   2  2048 shadow map over a 70 m area, four filtered taps, 4x multisampling, twice the rain
 class GlRenderer : public Renderer {
 public:
     GlRenderer();
@@ -67,10 +67,30 @@ private:
         glm::vec4 emissivePattern;  // rgb emissive, w pattern id
     };
     static constexpr int kMeshKinds = 5;
+    static constexpr int kPatterns = 5;  // none, road, edge, checker, grass
+    static constexpr int kShadowFilters = 3;  // no shadow, one filtered tap, four taps
     static constexpr int kMaxSpots = 4;
 
+    // One specialisation of the mesh shader, with the locations of its per-frame uniforms.
+    struct MeshProgram {
+        GLuint id = 0;
+        bool failed = false;
+        long long frame = -1;  // the frame whose uniforms it holds
+        GLint viewProj = -1, shadowMatrix = -1, cameraPos = -1, sunDir = -1, sunColor = -1, ambientSky = -1,
+              ambientGround = -1, fogColor = -1, fogDensity = -1, spotCount = -1, spotPos = -1, spotDir = -1,
+              spotColor = -1, shadowMap = -1, shadowTexel = -1;
+    };
+    struct FrameUniforms {
+        glm::mat4 viewProj{1.0f}, shadowMatrix{1.0f};
+        glm::vec3 cameraPos{0.0f}, sunDir{0.0f}, sunColor{0.0f}, ambientSky{0.0f}, ambientGround{0.0f}, fogColor{0.0f};
+        float fogDensity = 0.0f, shadowTexel = 0.0f;
+        int spotCount = 0;
+        std::array<glm::vec4, kMaxSpots> spotPos{}, spotDir{}, spotColor{};
+    };
+    MeshProgram* UseMeshProgram(int pattern, int shadowFilter);
+
     void EnsureTargets(int samples, int shadowSize);
-    void DrawInstances(GLuint program, const std::array<std::vector<Instance>, kMeshKinds>& lists, size_t baseOffset);
+    void DrawBucket(int kind, size_t count, size_t offset);
     void UploadInstances();
     void RenderWorld(Engine& engine, int quality);
     void RenderUi(Engine& engine);
@@ -78,7 +98,10 @@ private:
 
     int width_ = 1280, height_ = 720;
     bool ready_ = false;
-    GLuint meshProgram_ = 0, depthProgram_ = 0, skyProgram_ = 0, rainProgram_ = 0;
+    GLuint depthProgram_ = 0, skyProgram_ = 0, rainProgram_ = 0;
+    std::array<MeshProgram, kPatterns * kShadowFilters> meshPrograms_{};
+    FrameUniforms frameUniforms_;
+    long long frameCount_ = 0;
     std::array<MeshGpu, kMeshKinds> meshes_{};
     GLuint instanceVbo_ = 0;
     size_t instanceCapacity_ = 0;
@@ -90,7 +113,9 @@ private:
     int shadowSize_ = 0;
     int maxSamples_ = 0;
 
-    std::array<std::vector<Instance>, kMeshKinds> visible_, casters_;
+    // Visible instances by pattern and mesh (pattern * kMeshKinds + mesh); casters by mesh.
+    std::array<std::vector<Instance>, kPatterns * kMeshKinds> visible_;
+    std::array<std::vector<Instance>, kMeshKinds> casters_;
     std::vector<Instance> upload_;
 
     std::unique_ptr<UiPainter> ui_;

@@ -1,4 +1,5 @@
 #include "engine/core/Registry.h"
+#include "engine/ui/KeyShortcut.h"
 #include "engine/ui/BoxCollider2D.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -15,6 +16,7 @@ namespace sky {
 void RegisterUiComponents() {
     auto& r = ComponentRegistry::Global();
     r.Add<Canvas>("Canvas");
+    r.Add<KeyShortcut>("KeyShortcut");
     r.Add<RectTransform>("RectTransform");
     r.Add<Image>("Image");
     r.Add<Text>("Text");

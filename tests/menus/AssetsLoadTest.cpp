@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/GameSession.h"
+#include "engine/core/Engine.h"
+#include "engine/scene/SceneLoader.h"
+
+namespace sky::test {
+namespace {
+
+// Every file the game ships must load: a bad path, field or handler is a load error naming the
+// file, and a scene that does not load is a screen the player can never reach.
+TEST(ShippedAssets, EverySceneAndPrefabLoadsWithoutError) {
+    GameSession session;
+    ASSERT_TRUE(session.ok()) << session.error();
+    const auto assets = DefaultAssetsDir();
+    SceneLoader loader(session.engine());
+    int checked = 0;
+    for (const char* folder : {"scenes", "prefabs", "levels"}) {
+        std::vector<std::filesystem::path> files;
+        for (auto& entry : std::filesystem::directory_iterator(assets / folder))
+            if (entry.path().extension() == ".json") files.push_back(entry.path());
+        for (auto& file : files) {
+            SCOPED_TRACE(file.string());
+            std::string error;
+            if (std::string(folder) == "scenes") {
+                EXPECT_TRUE(loader.LoadScene(file, &error)) << error;
+            } else {
+                // A prefab is one object; an instance of it in a one-object scene is how scenes use it.
+                std::string ref = std::string(folder) + "/" + file.stem().string();
+                std::string text = R"({"objects": [{"name": "Instance", "prefab": ")" + ref + R"("}]})";
+                EXPECT_TRUE(loader.LoadSceneText(text, ref, &error)) << error;
+            }
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0);
+}
+
+}  // namespace
+}  // namespace sky::test
