@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -117,6 +118,14 @@ void BuildScene(Engine& e) {
     t->fontSize = 60;
 }
 
+// CPU time of every thread of the process, the software rasteriser's workers included: unlike the
+// wall clock, it hardly moves when other programs share the machine.
+double CpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
 double Percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
     size_t i = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
@@ -141,25 +150,30 @@ int main(int argc, char** argv) {
     BuildScene(engine);
     std::printf("renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     std::printf("resolution %dx%d, %d frames per level\n", window.drawableSize().x, window.drawableSize().y, frames);
-    std::printf("%-8s %10s %10s %10s %8s %8s %8s %8s\n", "quality", "median ms", "p99 ms", "mean fps", "draws",
-                "meshes", "casters", "samples");
+    std::printf("%-8s %10s %10s %10s %10s %8s %8s %8s %8s\n", "quality", "median ms", "p99 ms", "mean fps",
+                "cpu ms", "draws", "meshes", "casters", "samples");
     for (int q = 0; q <= 2; ++q) {
         engine.screen().SetQualityLevel(q);
-        std::vector<double> ms;
+        std::vector<double> ms, cpu;
         for (int i = 0; i < frames + 20; ++i) {
             window.PumpEvents();
+            const double c0 = CpuMs();
             auto t0 = std::chrono::steady_clock::now();
             engine.Frame(1.0 / 60.0);
             glFinish();
             auto t1 = std::chrono::steady_clock::now();
+            const double c1 = CpuMs();
             window.Present();
-            if (i >= 20) ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+            if (i >= 20) {
+                ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+                cpu.push_back(c1 - c0);
+            }
         }
         double sum = 0;
         for (double m : ms) sum += m;
         const auto& st = window.renderer()->stats();
-        std::printf("%-8d %10.2f %10.2f %10.1f %8d %8d %8d %8d\n", q, Percentile(ms, 0.5), Percentile(ms, 0.99),
-                    1000.0 * static_cast<double>(ms.size()) / sum, st.drawCalls, st.meshInstances, st.shadowCasters,
+        std::printf("%-8d %10.2f %10.2f %10.1f %10.2f %8d %8d %8d %8d\n", q, Percentile(ms, 0.5),
+                    Percentile(ms, 0.99), 1000.0 * static_cast<double>(ms.size()) / sum, Percentile(cpu, 0.5), st.drawCalls, st.meshInstances, st.shadowCasters,
                     st.samples);
         if (const char* shot = std::getenv("SKYBUS_BENCH_SHOT")) {
             window.Screenshot(std::string(shot) + "/bench-q" + std::to_string(q) + ".png");

@@ -193,7 +193,8 @@ def image(name, pos, size, color, sprite="", anchor=(0.5, 0.5), active=True, ray
 
 
 def button(path, name, label, pos, size, handler=None, arg=None, color="#2D7FF9", anchor=(0.5, 0.5), font=40,
-           active=True, extra=None, children=None, label_color="#FFFFFF", target="PlayCanvas", component="PlayUI"):
+           active=True, extra=None, children=None, label_color="#FFFFFF", target="PlayCanvas", component="PlayUI",
+           key=None, pad=None):
     click = []
     if handler:
         b = {"target": target, "component": component, "handler": handler}
@@ -205,6 +206,9 @@ def button(path, name, label, pos, size, handler=None, arg=None, color="#2D7FF9"
              {"type": "Button", "targetGraphic": full, "onClick": click}]
     if extra:
         comps += extra
+    if key or pad:
+        # The keyboard and controller work the same control a finger does.
+        comps.append({"type": "KeyShortcut", "key": key or "", "controllerButton": pad or ""})
     kids = list(children or [])
     if label:
         kids.append(text("Label", label, size=(size[0] - 16, size[1] - 8), font=font, bold=True, color=label_color))
@@ -252,13 +256,13 @@ def play_panel():
         {"name": "DrivingControls", "components": [rect(None, stretch=True)],
          "children": [{"prefab": "prefabs/DrivingControls", "name": "Controls"}]},
         button(P, "PauseButton", "II", (100, -100), (130, 130), "OnPauseButtonClick", anchor=top_left, font=56,
-               color="#1B2333D0"),
+               color="#1B2333D0", key="Escape", pad="Start"),
         button(P, "RespawnButton", "RESPAWN", (0, -100), (300, 110), "OnRespawnButtonClick", anchor=(0.5, 1),
                color="#E07A1F", active=False),
         button(P, "CameraButton", "CAMERA", (-110, -100), (180, 110), "OnChangeCameraButtonClicked",
-               anchor=top_right, font=34, color="#1B2333D0"),
+               anchor=top_right, font=34, color="#1B2333D0", key="C", pad="RightShoulder"),
         button(P, "HeadlightsButton", "LIGHTS", (-310, -100), (180, 110), "OnHeadlightsButtonClicked",
-               anchor=top_right, font=34, color="#1B2333D0",
+               anchor=top_right, font=34, color="#1B2333D0", key="L", pad="LeftShoulder",
                children=[image("HeadLightOnGlow", (0, 0), (230, 160), "#FFE066C0", sprite="glow", active=False,
                                raycast=False)]),
         button(P, "ControlsButton", None, (-510, -100), (180, 110), "ChangeControls", anchor=top_right,
@@ -270,7 +274,8 @@ def play_panel():
                          children=[text("Label", "WHEEL", size=(170, 100), font=32, bold=True)]),
                ]),
         button(P, "Horn", "HORN", (0, 120), (170, 170), None, anchor=(0.5, 0), font=38, color="#C9302C",
-               extra=[{"type": "Horn"}, {"type": "AudioSource", "clip": "horn", "loop": True, "output": "GameSound"}]),
+               extra=[{"type": "Horn"}, {"type": "AudioSource", "clip": "horn", "loop": True, "output": "GameSound"}],
+               key="H", pad="Y"),
     ]}
 
 
@@ -279,7 +284,8 @@ def pause_panel():
 
     def body(path):
         kids = [
-            button(path, "ResumeButton", "RESUME", (0, 170), (520, 110), "OnResumeButtonClick", color="#2EAD5B"),
+            button(path, "ResumeButton", "RESUME", (0, 170), (520, 110), "OnResumeButtonClick", color="#2EAD5B",
+                   key="Escape", pad="Start"),
             button(path, "ReplayButton", "RESTART LEVEL", (0, 40), (520, 110), "OnReplayButtonClick"),
             button(path, "GarageButton", "GARAGE", (0, -90), (520, 110), "OnGarageButtonClick", color="#6B7A99"),
             button(path, "RateButton", "RATE US", (-330, -250), (300, 90), "OnRateUsButtonClick", font=34,

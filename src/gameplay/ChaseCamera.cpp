@@ -32,15 +32,13 @@ glm::vec3 ChaseCamera::FlatForward(const GameObject& t) const {
 }
 
 void ChaseCamera::OnEnable() { Snap(); }
-void ChaseCamera::LateUpdate() { Place(engine().time().deltaTime()); }
 
 void ChaseCamera::Snap() {
     placed_ = false;
     Place(0.0f);
 }
 
-void ChaseCamera::FixedUpdate() {}
-void ChaseCameraLate(ChaseCamera&) {}
+void ChaseCamera::FixedUpdate() { Place(static_cast<float>(Engine::kFixedStep)); }
 
 void ChaseCamera::Place(float dt) {
     GameObject* t = Target();

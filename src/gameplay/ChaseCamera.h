@@ -24,7 +24,6 @@ public:
 
     void OnEnable() override;
     void FixedUpdate() override;
-    void LateUpdate() override;
 
     // Puts the camera straight at its place behind the target (on activation and after a respawn
     // far away, so it does not sweep across the landscape).

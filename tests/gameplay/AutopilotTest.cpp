@@ -61,15 +61,15 @@ TEST_F(GameplayTest, AutopilotStopsPastTheFinishWithoutBackingUp) {
     ASSERT_FALSE(Active("PlayCanvas/LevelFailPanel"));
     auto* pilot = player().gameObject().GetComponent<Autopilot>();
     const glm::vec3 end(pilot->points().back());
+    RunReal(20.0);  // slow motion behind the complete panel from 5 s on
     VehicleController& vc = Controller(player());
-    for (int i = 0; i < 40; ++i) { RunReal(0.5); auto p = player().transform().position(); printf("t %.1f s=%.1f/%.1f tgt=%.1f v=%.1f pos %.1f %.1f %.1f gear %d in %.2f %.2f %.2f hb %d ts %.1f\n", i*0.5, pilot->progress(), pilot->pathLength(), pilot->targetSpeed(), vc.speedKmh()/3.6, p.x,p.y,p.z, vc.gear(), vc.input().throttle, vc.input().brake, vc.input().steer, vc.input().handbrake, timeScale()); }
     EXPECT_NEAR(vc.speedKmh(), 0.0f, 1.0f);
     EXPECT_GE(vc.gear(), 0) << "the brake held at a standstill would select reverse";
     EXPECT_LT(glm::length(player().transform().position() - end), 12.0f);
     EXPECT_TRUE(vc.input().handbrake);
 }
 
-TEST_F(GameplayTest, TheSteeringWheelStyleSteersTheBusInTheDrivingScene) {
+TEST_F(GameplayTest, ControlSwitchBringsUpTheSteeringWheel) {
     SetControlStyle(ControlStyle::TouchButtons);
     Open(1);
     std::string failure;

@@ -3,7 +3,7 @@
 namespace sky {
 
 void Light::Reflect(TypeBuilder<Light>& t) {
-    t.Enum("type", &Light::type, {{"Directional", 0}, {"Spot", 1}, {"Point", 2}})
+    t.Enum("lightType", &Light::type, {{"Directional", 0}, {"Spot", 1}, {"Point", 2}})
         .Field("color", &Light::color)
         .Field("intensity", &Light::intensity)
         .Field("range", &Light::range)
