@@ -106,6 +106,9 @@ def label(s, size, color=WHITE, bold=True, name="Label", align="middleCenter", *
 def button(name, caption, x, y, w, h, clicks, color=ORANGE, ink=INK, size=44, anchor=(0.5, 0.5), pivot=None,
            interactable=True, children_before=(), children_after=(), sprite="rounded", active=None):
     comps = [image(color, sprite), {"type": "Button", "interactable": interactable, "onClick": clicks}]
+    if name in ("Back", "Close"):
+        # Esc (or the controller's B) works whichever back or close button a person could press now.
+        comps.append({"type": "KeyShortcut", "key": "Escape", "controllerButton": "B"})
     kids = list(children_before)
     if caption:
         kids.append(label(caption, size, ink))

@@ -23,6 +23,20 @@ constexpr float kLost = 8.0f;          // m off the nearby path: the bus was mov
 }  // namespace
 
 void Autopilot::SetPath(std::vector<glm::vec4> points) {
+    Load(std::move(points));
+    given_ = true;
+}
+
+void Autopilot::SetPath(const AutopilotPath& from) { SetPath(PointsOf(from)); }
+
+std::vector<glm::vec4> Autopilot::PointsOf(const AutopilotPath& from) {
+    std::vector<glm::vec4> pts;
+    pts.reserve(from.points.size());
+    for (const AutopilotPath::Point& p : from.points) pts.emplace_back(p.position, p.speed);
+    return pts;
+}
+
+void Autopilot::Load(std::vector<glm::vec4> points) {
     points_ = std::move(points);
     length_.assign(points_.size(), 0.0f);
     for (size_t i = 1; i < points_.size(); ++i)
@@ -30,14 +44,6 @@ void Autopilot::SetPath(std::vector<glm::vec4> points) {
     segment_ = 0;
     s_ = 0.0f;
     located_ = false;
-    given_ = true;
-}
-
-void Autopilot::SetPath(const AutopilotPath& from) {
-    std::vector<glm::vec4> pts;
-    pts.reserve(from.points.size());
-    for (const AutopilotPath::Point& p : from.points) pts.emplace_back(p.position, p.speed);
-    SetPath(std::move(pts));
 }
 
 VehicleController* Autopilot::Vehicle() {
@@ -73,10 +79,7 @@ void Autopilot::MeasureBus(const VehicleController& vc) {
 void Autopilot::OnEnable() {
     located_ = false;
     if (!given_)
-        if (AutopilotPath* p = path.get()) {
-            SetPath(*p);
-            given_ = false;  // a later enable rereads the scene's path
-        }
+        if (AutopilotPath* p = path.get()) Load(PointsOf(*p));
 }
 
 void Autopilot::OnDisable() {
@@ -178,9 +181,8 @@ void Autopilot::FixedUpdate() {
     target_ = PlannedSpeed(std::max(v, 0.0f));
 
     VehicleInput in;
-    // Steering: the arc through the rear axle that meets the aim point.
-    // The aim is measured from the rear axle, which lies about rearAxle_ along the path from the
-    // middle of the bus; on the path, the arc through both then is the path's own curve.
+    // Steering: the arc through the rear axle that meets the aim point. The aim is measured along
+    // the path from the rear axle too, so a bus on the path gets exactly the path's own curve.
     float ahead = std::clamp(lookAheadMin + lookAheadTime * std::max(v, 0.0f), lookAheadMin, lookAheadMax);
     glm::vec3 aim = PointAt(s_ + rearAxle_ + ahead);
     glm::vec3 local = tr.InverseTransformPoint(aim) - glm::vec3(0.0f, 0.0f, rearAxle_);

@@ -17,8 +17,9 @@ class VehicleController;
 // path, and a speed controller that holds each stretch's target speed and brakes early enough
 // for the slower stretches ahead.
 //
-// The path is a list of points [x, y, z, target speed in m/s]; the bus is expected to start near
-// its first point. Past the last point it stops and holds the bus on the handbrake.
+// The path is a list of points [x, y, z, target speed in m/s]; the bus may be anywhere along it
+// when switched on (or put back on a respawn marker). The last point is the end of the road: the
+// bus stops a bus length short of it and stays there on the handbrake.
 class Autopilot : public Component {
 public:
     // Pure pursuit: the aim point lies lookAheadMin + lookAheadTime x speed ahead of the rear
@@ -48,6 +49,8 @@ public:
     void OnDisable() override;
 
 private:
+    static std::vector<glm::vec4> PointsOf(const AutopilotPath& from);
+    void Load(std::vector<glm::vec4> points);
     VehicleController* Vehicle();
     void Locate(const glm::vec3& at);
     float NearestOn(size_t first, size_t last, const glm::vec3& at);
@@ -62,7 +65,7 @@ private:
     float s_ = 0.0f;
     float target_ = 0.0f;
     bool located_ = false;
-    bool given_ = false;         // SetPath was called
+    bool given_ = false;         // SetPath was called: `path` is not read
     float wheelbase_ = 7.0f;
     float rearAxle_ = -3.5f;     // local Z of the rear axle, pure pursuit's pivot
     Ref<VehicleController> vehicle_;

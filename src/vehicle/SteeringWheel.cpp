@@ -48,13 +48,22 @@ void SteeringWheel::Grab(int id) {
     lastPointerAngle_ = usable ? a : 0.0f;
 }
 
+// True when a press there lands on the wheel (or its rim marks), not on another control.
+bool SteeringWheel::Under(glm::vec2 windowPos) const {
+    Component* hit = engine().ui().Raycast(windowPos);
+    for (GameObject* o = hit ? &hit->gameObject() : nullptr; o; o = o->parent())
+        if (o == &gameObject()) return true;
+    return false;
+}
+
 void SteeringWheel::OnPointerDown() {
     ++holds_;
     if (pointer_ >= 0) return;  // a second finger on the wheel does not take it over
-    // The handler is not told which pointer pressed; it is the latest one pressed this frame.
+    // The handler is not told which pointer pressed: the one pressed on the wheel this frame
+    // (a pedal may be pressed in the same frame).
     const Input::Pointer* best = nullptr;
     for (const Input::Pointer& p : engine().input().pointers())
-        if (p.pressedThisFrame && (!best || p.pressOrder > best->pressOrder)) best = &p;
+        if (p.pressedThisFrame && Under(p.pressPosition) && (!best || p.pressOrder > best->pressOrder)) best = &p;
     if (best) Grab(best->id);
 }
 
@@ -65,15 +74,11 @@ void SteeringWheel::OnPointerUp() {
     pointer_ = -1;
     if (holds_ == 0) return;
     // The turning finger let go while another still holds the wheel: that one turns it now.
-    for (const Input::Pointer& q : engine().input().pointers()) {
-        if (!q.held || q.releasedThisFrame) continue;
-        Component* hit = engine().ui().Raycast(q.pressPosition);
-        for (GameObject* o = hit ? &hit->gameObject() : nullptr; o; o = o->parent())
-            if (o == &gameObject()) {
-                Grab(q.id);
-                return;
-            }
-    }
+    for (const Input::Pointer& q : engine().input().pointers())
+        if (q.held && !q.releasedThisFrame && Under(q.pressPosition)) {
+            Grab(q.id);
+            return;
+        }
 }
 
 void SteeringWheel::Start() { Show(); }

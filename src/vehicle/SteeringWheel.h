@@ -1,4 +1,6 @@
 #pragma once
+#include <glm/glm.hpp>
+
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Registry.h"
@@ -34,6 +36,7 @@ public:
 
 private:
     float PointerAngle(int id, bool* usable) const;
+    bool Under(glm::vec2 windowPos) const;
     void Grab(int id);
     void Show();
 

@@ -43,7 +43,9 @@ TEST_P(AutopilotAllLevels, FinishesWithinTheLevelTime) {
 
     EXPECT_EQ(prefs.GetInt("Curreny", 0), coinsBefore + item.MaxReward);
     EXPECT_EQ(prefs.GetInt(item.Name + "EarnedStars", 0), 3);
-    if (levelNo < 20) EXPECT_EQ(prefs.GetInt("Level" + std::to_string(levelNo + 1) + "IsLocked", 1), 0);
+    if (levelNo < 20) {
+        EXPECT_EQ(prefs.GetInt("Level" + std::to_string(levelNo + 1) + "IsLocked", 1), 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Tracks, AutopilotAllLevels, ::testing::Combine(::testing::Range(1, 21), ::testing::Values(0, 1, 2)),

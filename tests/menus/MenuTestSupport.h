@@ -44,10 +44,10 @@ protected:
         ASSERT_NE(menu(), nullptr);
     }
 
-    // Clicks the one visible, interactable button bound to `spec` through the pointer.
-    void Press(const std::string& spec) {
+    // Clicks, through the pointer, the one visible and interactable button that `what` names.
+    void Press(const std::string& what) {
         std::string failure;
-        ASSERT_TRUE(session->RunScript("press " + spec, 10.0, &failure)) << failure;
+        ASSERT_TRUE(session->RunScript("press " + what, 10.0, &failure)) << failure;
     }
 
     Engine& engine() { return session->engine(); }

@@ -149,9 +149,10 @@ TEST_F(DrivingControlsTest, WheelTurnsWithTheFingerAndSpringsBack) {
     glm::vec2 c = Centre("SteeringWheelSet/Wheel");
     const float r = 120.0f;  // window pixels from the centre, inside the wheel
 
-    // Grab at the top and go a quarter turn clockwise round the rim, with a pedal held meanwhile.
-    Down(9, "Accelerate");
+    // Grab at the top, in the same frame as a finger goes down on the accelerator, and go a
+    // quarter turn clockwise round the rim.
     engine.input().PointerDown(1, c + glm::vec2(0.0f, -r));
+    engine.input().PointerDown(9, Centre("Accelerate"));
     Frame();
     for (int deg = 10; deg <= 90; deg += 10) {
         float a = glm::radians(static_cast<float>(deg));
