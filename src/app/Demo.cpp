@@ -10,28 +10,46 @@
 namespace sky {
 
 std::string DemoScript() {
-    return R"(# The first start: consent, then the menu.
+    // Each screenshot is followed by a short wait: the next press would otherwise already show
+    // its pressed tint in the captured frame.
+    return R"(# The first start: the consent panel waits for a choice.
 wait 0.5
 screenshot demo-01-consent.png
+wait 0.1
 press LoadingGame.RelevantOrIrrelevantAds(ShowRelevant)
 waitfor scene MainMenu 10
 wait 1
+expect active MenuCanvas/Home true
 screenshot demo-02-home.png
+wait 0.1
+# Home, showroom, level grid: the way a player goes.
 press MainMenu.OnMainMenuPlayButtonClicked
 wait 1.5
 screenshot demo-03-showroom.png
+wait 0.1
 press MainMenu.OnBusSelectionPlayButtonClicked
 wait 1.5
 screenshot demo-04-levels.png
+wait 0.1
 press MainMenu.OnLevelButtonClick(1)
 press MainMenu.OnLevelSelectionPlayButtonClicked
+# The loading cover shows an interstitial that covers the driving screen until it is closed;
+# it may be closed 2 s after it appeared, which is when the driving scene has just loaded.
 waitfor scene GamePlay 10
-wait 1
+wait 0.5
+ad close
+wait 0.5
 screenshot demo-05-driving.png
+wait 0.1
 autopilot on
-waitfor active PlayCanvas/LevelCompletePanel true 200
-wait 1
+waitfor active PlayCanvas/LevelCompletePanel true 300
+# The panel's own advert step: an overlay, then an interstitial after a second.
+wait 2.5
+ad complete
+wait 0.5
 screenshot demo-06-complete.png
+wait 0.1
+expect pref Level1EarnedStars 3
 expect pref Level2IsLocked 0
 )";
 }

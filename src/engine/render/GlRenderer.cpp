@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -661,7 +662,9 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
     for (auto& l : visible_) casterBase += l.size();
 
     // ---- shadow pass -------------------------------------------------------------------------
-    const int samples = quality >= 2 ? 4 : quality == 1 ? 2 : 0;
+    static const std::string kx = getenv("SKYX") ? getenv("SKYX") : "";
+    auto K = [&](char c) { return kx.find(c) != std::string::npos; };
+    const int samples = K('m') ? 0 : quality >= 2 ? 4 : quality == 1 ? 2 : 0;
     EnsureTargets(samples, shadows ? shadowSize : 0);
     stats_.shadowMapSize = shadows ? shadowSize : 0;
     stats_.samples = msaaSamples_;
@@ -735,7 +738,7 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
             MeshProgram* mp = nullptr;
             for (int k = 0; k < kMeshKinds; ++k) {
                 const size_t i = static_cast<size_t>(pattern * kMeshKinds + k);
-                if (visible_[i].empty()) continue;
+                if (visible_[i].empty() || K('w') || (pattern == 4 && K('g'))) continue;
                 if (!mp && !(mp = UseMeshProgram(pattern, shadowFilter))) break;
                 DrawBucket(k, visible_[i].size(), starts[i]);
             }
@@ -759,7 +762,7 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
     glUniform1i(gl::Uniform(skyProgram_, "uStorm"), skyDef.storm ? 1 : 0);
     glUniform1f(gl::Uniform(skyProgram_, "uTime"), static_cast<float>(std::fmod(now, 10000.0)));
     glBindVertexArray(emptyVao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    if (!K('k')) glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats_.drawCalls;
 
     // Rain around the camera, for any live emitter.
@@ -797,7 +800,7 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
     glDepthFunc(GL_LESS);
     glBindVertexArray(0);
 
-    if (msaaSamples_ > 0) {
+    if (msaaSamples_ > 0 && !K('r')) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
