@@ -43,10 +43,9 @@ screenshot demo-05-driving.png
 wait 0.1
 autopilot on
 waitfor active PlayCanvas/LevelCompletePanel true 300
-# The panel's own advert step: an overlay, then an interstitial after a second.
+# The panel's advert overlay goes after 2 s; no interstitial is loaded again by then, since the
+# loading one was closed.
 wait 2.5
-ad complete
-wait 0.5
 screenshot demo-06-complete.png
 wait 0.1
 expect pref Level1EarnedStars 3

@@ -59,11 +59,18 @@ public:
         if (isInitialized) now += TimeSpan::FromSeconds(engine().time().unscaledDeltaTime());
     }
 
-    // "hh:mm:ss" of the span's hour, minute and second components.
+    // "hh:mm:ss" of the span's hour, minute and second components. A negative component keeps
+    // its two digits behind the sign ("-01:-30:00"); printf's width would count the sign as one.
     static std::string GetFormattedTime(TimeSpan span) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%02d:%02d:%02d", span.Hours(), span.Minutes(), span.Seconds());
-        return text;
+        auto twoDigits = [](int v) {
+            char text[16];
+            if (v < 0)
+                std::snprintf(text, sizeof text, "-%02d", -v);
+            else
+                std::snprintf(text, sizeof text, "%02d", v);
+            return std::string(text);
+        };
+        return twoDigits(span.Hours()) + ":" + twoDigits(span.Minutes()) + ":" + twoDigits(span.Seconds());
     }
 
 protected:

@@ -1,5 +1,6 @@
 #pragma once
 // Helpers for running the real game as a separate process and for looking at what it left on disk.
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -62,12 +63,14 @@ inline Child Spawn(const std::vector<std::string>& args, const fs::path& logFile
     std::vector<std::string> copy = args;
     for (auto& a : copy) argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::string logPath = logFile.string();
     pid_t pid = fork();
     if (pid == 0) {
-        FILE* f = std::fopen(logFile.c_str(), "w");
-        if (f) {
-            dup2(fileno(f), 1);
-            dup2(fileno(f), 2);
+        // Only async-signal-safe calls until exec: other test threads may hold the allocator's lock.
+        int fd = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) {
+            dup2(fd, 1);
+            dup2(fd, 2);
         }
         execv(exe.c_str(), argv.data());
         _exit(127);

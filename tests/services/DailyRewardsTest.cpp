@@ -69,8 +69,16 @@ TEST_F(DailyRewardsTest, EmptyStoreMakesDayOneDueAndTheClaimIsStoredAndPaid) {
     EXPECT_TRUE(cal->isInitialized);
     EXPECT_EQ(cal->availableReward, 1);
     int coins = gm->Currency;
+    // Listeners hear of the claim before it is stored or paid.
+    bool storedBeforeEvent = true, paidBeforeEvent = true;
+    cal->onClaimPrize.Add([&](int) {
+        storedBeforeEvent = engine.prefs().HasKey("LastReward") || engine.prefs().HasKey("LastRewardTime");
+        paidBeforeEvent = gm->Currency != coins;
+    });
 
     cal->ClaimPrize();
+    EXPECT_FALSE(storedBeforeEvent);
+    EXPECT_FALSE(paidBeforeEvent);
     EXPECT_EQ(claimed, std::vector<int>{1});
     EXPECT_EQ(engine.prefs().GetInt("LastReward"), 1);
     EXPECT_EQ(engine.prefs().GetString("LastRewardTime"), t0.ToRoundTrip());
@@ -179,6 +187,20 @@ TEST_F(DailyRewardsTest, ResetDeletesTheThreeKeys) {
     cal->Reset();
     for (const char* key : {"LastReward", "LastRewardTime", "DebugTime"}) EXPECT_FALSE(engine.prefs().HasKey(key)) << key;
     EXPECT_EQ(DailyRewards::GetFormattedTime(Hours(23) + TimeSpan::FromSeconds(59 * 60 + 59.9)), "23:59:59");
+}
+
+TEST(DailyRewardsFormat, FormattedTimeShowsTwoDigitsPerComponent) {
+    struct Case {
+        TimeSpan span;
+        const char* text;
+    };
+    const Case cases[] = {
+        {TimeSpan::FromSeconds(5), "00:00:05"},
+        {TimeSpan::FromHours(25) + TimeSpan::FromMinutes(7), "01:07:00"},  // whole days are not shown
+        {TimeSpan::FromMinutes(-90), "-01:-30:00"},
+        {TimeSpan::FromSeconds(-5), "00:00:-05"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DailyRewards::GetFormattedTime(c.span), c.text) << c.text;
 }
 
 TEST_F(DailyRewardsTest, SecondCalendarDestroysItselfAndTheFirstSurvivesLoads) {

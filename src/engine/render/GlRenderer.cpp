@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -212,54 +211,77 @@ const char* kDepthFs = R"(#version 330 core
 void main() {}
 )";
 
-// A full-screen triangle at the far plane, drawn after the opaque world so that only the
-// uncovered pixels pay for the sky.
-const char* kSkyVs = R"(#version 330 core
-out vec2 vNdc;
+// A full-screen triangle. Without multisampling it sits at the far plane, drawn after the opaque
+// world so that only the uncovered pixels pay for the sky. With multisampling it also resolves
+// the world (COMPOSITE): the world target is cleared transparent, so the averaged samples carry
+// coverage in alpha and the sky shows through silhouettes exactly where it belongs, and no
+// multisampled pixel ever pays for the sky. STORM selects the cloud deck.
+// The view ray is affine across the screen, so the vertex shader hands it over ready to normalise.
+const char* kSkyVs = R"(
+uniform vec3 uRayCentre;
+uniform vec3 uRayRight;  // added per NDC unit of x
+uniform vec3 uRayUp;
+out vec3 vDir;
 void main() {
     vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2) * 2.0 - 1.0;
-    vNdc = p;
+    vDir = uRayCentre + p.x * uRayRight + p.y * uRayUp;
     gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
-const char* kSkyFs = R"(#version 330 core
-in vec2 vNdc;
-uniform mat4 uInvViewProj;
+const char* kSkyFs = R"(
+in vec3 vDir;
 uniform vec3 uZenith;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
 uniform vec3 uSunColor;
 uniform vec3 uSunDir;
 uniform float uSunIntensity;
-uniform int uStorm;
 uniform float uTime;
+#ifdef COMPOSITE
+uniform sampler2DMS uWorld;
+uniform int uSamples;
+#endif
 out vec4 oColor;
-float Hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+#ifdef STORM
+float Hash(vec2 p) {
+    vec3 p3 = fract(vec3(p.xyx) * 0.1031);
+    p3 += dot(p3, p3.yzx + 33.33);
+    return fract((p3.x + p3.y) * p3.z);
+}
 float Noise(vec2 p) {
     vec2 i = floor(p), f = fract(p);
     vec2 u = f * f * (3.0 - 2.0 * f);
     return mix(mix(Hash(i), Hash(i + vec2(1, 0)), u.x), mix(Hash(i + vec2(0, 1)), Hash(i + vec2(1, 1)), u.x), u.y);
 }
-void main() {
-    vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0);
-    vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-    vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
+#endif
+vec3 Sky(vec3 dir) {
     float y = dir.y;
     vec3 col = y >= 0.0 ? mix(uHorizon, uZenith, pow(clamp(y, 0.0, 1.0), 0.6))
                         : mix(uHorizon, uGround, clamp(-y * 6.0, 0.0, 1.0));
-    vec3 toSun = -uSunDir;
-    float cosSun = max(dot(dir, toSun), 0.0);
-    if (uStorm == 0) {
-        col += uSunColor * (pow(cosSun, 900.0) * 4.0 + pow(cosSun, 12.0) * 0.25) * min(uSunIntensity, 1.5);
-    } else if (y > -0.05) {
-        // Low, heavy cloud: the sun's intensity lights it, so lightning flashes show in the sky.
-        vec2 uv = dir.xz / (y + 0.15) * 1.5 + vec2(uTime * 0.03, uTime * 0.01);
-        float c = Noise(uv) * 0.55 + Noise(uv * 2.3) * 0.3 + Noise(uv * 5.1) * 0.15;
-        vec3 cloud = mix(uZenith * 0.6, uHorizon, c) * (0.55 + 0.45 * clamp(uSunIntensity, 0.0, 2.0));
-        col = mix(col, cloud, smoothstep(-0.05, 0.12, y));
-    }
-    oColor = vec4(col, 1.0);
+#ifndef STORM
+    float cosSun = max(dot(dir, -uSunDir), 0.0);
+    col += uSunColor * (pow(cosSun, 900.0) * 4.0 + pow(cosSun, 12.0) * 0.25) * min(uSunIntensity, 1.5);
+#else
+    // Low, heavy cloud: the sun's intensity lights it, so lightning flashes show in the sky.
+    vec2 uv = dir.xz / max(y + 0.15, 0.01) * 1.5 + vec2(uTime * 0.03, uTime * 0.01);
+    float c = Noise(uv) * 0.55 + Noise(uv * 2.3) * 0.3 + Noise(uv * 5.1) * 0.15;
+    vec3 cloud = mix(uZenith * 0.6, uHorizon, c) * (0.55 + 0.45 * clamp(uSunIntensity, 0.0, 2.0));
+    col = mix(col, cloud, smoothstep(-0.05, 0.12, y));
+#endif
+    return col;
+}
+void main() {
+    vec3 sky = Sky(normalize(vDir));
+#ifdef COMPOSITE
+    ivec2 at = ivec2(gl_FragCoord.xy);
+    vec4 world = vec4(0.0);
+    for (int i = 0; i < uSamples; ++i) world += texelFetch(uWorld, at, i);
+    world /= float(uSamples);
+    oColor = vec4(world.rgb + sky * (1.0 - world.a), 1.0);
+#else
+    oColor = vec4(sky, 1.0);
+#endif
 }
 )";
 
@@ -337,11 +359,13 @@ GlRenderer::~GlRenderer() {
     }
     glDeleteBuffers(1, &instanceVbo_);
     glDeleteVertexArrays(1, &emptyVao_);
-    for (GLuint p : {depthProgram_, skyProgram_, rainProgram_}) glDeleteProgram(p);
+    for (GLuint p : {depthProgram_, rainProgram_}) glDeleteProgram(p);
+    for (GLuint p : skyPrograms_)
+        if (p) glDeleteProgram(p);
     for (auto& mp : meshPrograms_)
         if (mp.id) glDeleteProgram(mp.id);
     glDeleteFramebuffers(1, &msaaFbo_);
-    glDeleteRenderbuffers(1, &msaaColor_);
+    glDeleteTextures(1, &msaaColor_);
     glDeleteRenderbuffers(1, &msaaDepth_);
     glDeleteFramebuffers(1, &shadowFbo_);
     glDeleteTextures(1, &shadowTex_);
@@ -357,8 +381,7 @@ bool GlRenderer::Init(std::string* error) {
         return false;
     }
     depthProgram_ = gl::BuildProgram("depth", kDepthVs, kDepthFs, error);
-    skyProgram_ = depthProgram_ ? gl::BuildProgram("sky", kSkyVs, kSkyFs, error) : 0;
-    rainProgram_ = skyProgram_ ? gl::BuildProgram("rain", kRainVs, kRainFs, error) : 0;
+    rainProgram_ = depthProgram_ ? gl::BuildProgram("rain", kRainVs, kRainFs, error) : 0;
     if (!rainProgram_) return false;
 
     glGenBuffers(1, &instanceVbo_);
@@ -407,15 +430,18 @@ void GlRenderer::EnsureTargets(int samples, int shadowSize) {
     if (samples > 0 && (samples != msaaSamples_ || msaaW_ != width_ || msaaH_ != height_)) {
         if (!msaaFbo_) {
             glGenFramebuffers(1, &msaaFbo_);
-            glGenRenderbuffers(1, &msaaColor_);
+            glGenTextures(1, &msaaColor_);
             glGenRenderbuffers(1, &msaaDepth_);
         }
-        glBindRenderbuffer(GL_RENDERBUFFER, msaaColor_);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width_, height_);
+        // A texture rather than a renderbuffer: the sky pass reads its samples directly, so there is
+        // no separate resolve.
+        glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, msaaColor_);
+        glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, samples, GL_RGBA8, width_, height_, GL_TRUE);
+        glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
         glBindRenderbuffer(GL_RENDERBUFFER, msaaDepth_);
         glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width_, height_);
         glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColor_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D_MULTISAMPLE, msaaColor_, 0);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msaaDepth_);
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
             Log("multisampled target unavailable; drawing without multisampling");
@@ -662,9 +688,7 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
     for (auto& l : visible_) casterBase += l.size();
 
     // ---- shadow pass -------------------------------------------------------------------------
-    static const std::string kx = getenv("SKYX") ? getenv("SKYX") : "";
-    auto K = [&](char c) { return kx.find(c) != std::string::npos; };
-    const int samples = K('m') ? 0 : quality >= 2 ? 4 : quality == 1 ? 2 : 0;
+    const int samples = quality >= 2 ? 4 : quality == 1 ? 2 : 0;
     EnsureTargets(samples, shadows ? shadowSize : 0);
     stats_.shadowMapSize = shadows ? shadowSize : 0;
     stats_.samples = msaaSamples_;
@@ -693,7 +717,9 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
     // ---- main pass ---------------------------------------------------------------------------
     glBindFramebuffer(GL_FRAMEBUFFER, msaaSamples_ > 0 ? msaaFbo_ : 0);
     glViewport(0, 0, width_, height_);
-    glClearColor(skyDef.horizon.r, skyDef.horizon.g, skyDef.horizon.b, 1.0f);
+    const bool composite = msaaSamples_ > 0;
+    if (composite) glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    else glClearColor(skyDef.horizon.r, skyDef.horizon.g, skyDef.horizon.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
@@ -738,32 +764,26 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
             MeshProgram* mp = nullptr;
             for (int k = 0; k < kMeshKinds; ++k) {
                 const size_t i = static_cast<size_t>(pattern * kMeshKinds + k);
-                if (visible_[i].empty() || K('w') || (pattern == 4 && K('g'))) continue;
+                if (visible_[i].empty()) continue;
                 if (!mp && !(mp = UseMeshProgram(pattern, shadowFilter))) break;
                 DrawBucket(k, visible_[i].size(), starts[i]);
             }
         }
     }
 
-    // Sky behind everything drawn so far.
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-    glUseProgram(skyProgram_);
-    glm::mat4 inv = glm::inverse(viewProj);
-    glUniformMatrix4fv(gl::Uniform(skyProgram_, "uInvViewProj"), 1, GL_FALSE, glm::value_ptr(inv));
-    glm::vec3 z = Rgb(skyDef.zenith), h = Rgb(skyDef.horizon), g = Rgb(skyDef.ground), sc2 = Rgb(skyDef.sunColor);
-    glUniform3fv(gl::Uniform(skyProgram_, "uZenith"), 1, glm::value_ptr(z));
-    glUniform3fv(gl::Uniform(skyProgram_, "uHorizon"), 1, glm::value_ptr(h));
-    glUniform3fv(gl::Uniform(skyProgram_, "uGround"), 1, glm::value_ptr(g));
-    glUniform3fv(gl::Uniform(skyProgram_, "uSunColor"), 1, glm::value_ptr(sc2));
-    glUniform3fv(gl::Uniform(skyProgram_, "uSunDir"), 1, glm::value_ptr(sunDir));
-    glUniform1f(gl::Uniform(skyProgram_, "uSunIntensity"), sun ? sunIntensity : 1.0f);
-    glUniform1i(gl::Uniform(skyProgram_, "uStorm"), skyDef.storm ? 1 : 0);
-    glUniform1f(gl::Uniform(skyProgram_, "uTime"), static_cast<float>(std::fmod(now, 10000.0)));
-    glBindVertexArray(emptyVao_);
-    if (!K('k')) glDrawArrays(GL_TRIANGLES, 0, 3);
-    ++stats_.drawCalls;
+    // The view ray through the screen centre and its change per NDC unit: points of the far plane
+    // seen from the eye, which a perspective camera spreads evenly across the screen.
+    const glm::mat4 inv = glm::inverse(viewProj);
+    auto farPoint = [&](float x, float y) {
+        glm::vec4 q = inv * glm::vec4(x, y, 1.0f, 1.0f);
+        return glm::vec3(q) / q.w;
+    };
+    const glm::vec3 farC = farPoint(0, 0);
+    skyRay_ = {farC - eye, farPoint(1, 0) - farC, farPoint(0, 1) - farC};
+    skySun_ = {sunDir, sun ? sunIntensity : 1.0f};
+    sky_ = skyDef;
+    skyTime_ = static_cast<float>(std::fmod(now, 10000.0));
+    if (!composite) DrawSky(false);
 
     // Rain around the camera, for any live emitter.
     stats_.rainDrops = 0;
@@ -779,8 +799,11 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
         const int base = static_cast<int>(std::clamp(rain->density * area, 0.0f, 20000.0f));
         const int drops = quality >= 2 ? base * 2 : quality == 1 ? base : base / 2;
         if (drops > 0) {
+            glDepthFunc(GL_LEQUAL);
+            glDepthMask(GL_FALSE);
             glEnable(GL_BLEND);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            // Alpha composes too, so that over a transparent multisampled world it stays coverage.
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
             glUseProgram(rainProgram_);
             glUniformMatrix4fv(gl::Uniform(rainProgram_, "uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
             glUniform3fv(gl::Uniform(rainProgram_, "uCameraPos"), 1, glm::value_ptr(eye));
@@ -790,6 +813,7 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
             glUniform1f(gl::Uniform(rainProgram_, "uLength"), std::max(rain->streakLength, 0.01f));
             glm::vec3 rc = glm::mix(Rgb(skyDef.horizon), glm::vec3(0.85f), 0.5f);
             glUniform3fv(gl::Uniform(rainProgram_, "uColor"), 1, glm::value_ptr(rc));
+            glBindVertexArray(emptyVao_);
             glDrawArrays(GL_LINES, 0, drops * 2);
             ++stats_.drawCalls;
             glDisable(GL_BLEND);
@@ -800,12 +824,60 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
     glDepthFunc(GL_LESS);
     glBindVertexArray(0);
 
-    if (msaaSamples_ > 0 && !K('r')) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (composite) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, width_, height_);
+        glDisable(GL_DEPTH_TEST);
+        DrawSky(true);
+        glEnable(GL_DEPTH_TEST);
     }
+    glBindVertexArray(0);
+}
+
+void GlRenderer::DrawSky(bool composite) {
+    const bool storm = sky_.storm;
+    GLuint& prog = skyPrograms_[(composite ? 2 : 0) + (storm ? 1 : 0)];
+    if (!prog) {
+        std::string head = "#version 330 core\n";
+        if (composite) head += "#define COMPOSITE\n";
+        if (storm) head += "#define STORM\n";
+        const std::string vs = head + kSkyVs, fs = head + kSkyFs;
+        std::string why;
+        prog = gl::BuildProgram("sky", vs.c_str(), fs.c_str(), &why);
+        if (!prog) {
+            Log("sky shader: " + why);
+            return;
+        }
+    }
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glUseProgram(prog);
+    glUniform3fv(gl::Uniform(prog, "uRayCentre"), 1, glm::value_ptr(skyRay_[0]));
+    glUniform3fv(gl::Uniform(prog, "uRayRight"), 1, glm::value_ptr(skyRay_[1]));
+    glUniform3fv(gl::Uniform(prog, "uRayUp"), 1, glm::value_ptr(skyRay_[2]));
+    glm::vec3 z = Rgb(sky_.zenith), h = Rgb(sky_.horizon), g = Rgb(sky_.ground), sc = Rgb(sky_.sunColor);
+    glm::vec3 sunDir(skySun_);
+    glUniform3fv(gl::Uniform(prog, "uZenith"), 1, glm::value_ptr(z));
+    glUniform3fv(gl::Uniform(prog, "uHorizon"), 1, glm::value_ptr(h));
+    glUniform3fv(gl::Uniform(prog, "uGround"), 1, glm::value_ptr(g));
+    glUniform3fv(gl::Uniform(prog, "uSunColor"), 1, glm::value_ptr(sc));
+    glUniform3fv(gl::Uniform(prog, "uSunDir"), 1, glm::value_ptr(sunDir));
+    glUniform1f(gl::Uniform(prog, "uSunIntensity"), skySun_.w);
+    glUniform1f(gl::Uniform(prog, "uTime"), skyTime_);
+    if (composite) {
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, msaaColor_);
+        glUniform1i(gl::Uniform(prog, "uWorld"), 0);
+        glUniform1i(gl::Uniform(prog, "uSamples"), msaaSamples_);
+    }
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.drawCalls;
+    if (composite) glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
 }
 
 void GlRenderer::Render(Engine& engine) {

@@ -9,6 +9,7 @@
 
 #include "engine/render/Renderer.h"
 #include "engine/render/ScreenshotWriter.h"
+#include "engine/render/SkyMaterial.h"
 
 namespace sky {
 
@@ -16,8 +17,8 @@ class UiPainter;
 class FontAtlas;
 
 // The OpenGL 3.3 core renderer. Per frame: the world through Camera::Main() (lit primitives,
-// shadows, sky, fog, rain) into a multisampled target chosen by the quality level, resolved into
-// the window; then the root canvases in drawing order, then the visible overlays.
+// shadows, fog, rain) into a multisampled target chosen by the quality level, resolved into the
+// window by the sky pass; then the root canvases in drawing order, then the visible overlays.
 //
 // Quality levels (Screen::qualityLevel):
 //   0  no shadows, no multisampling, sparse rain
@@ -90,6 +91,7 @@ private:
     MeshProgram* UseMeshProgram(int pattern, int shadowFilter);
 
     void EnsureTargets(int samples, int shadowSize);
+    void DrawSky(bool composite);
     void DrawBucket(int kind, size_t count, size_t offset);
     void UploadInstances();
     void RenderWorld(Engine& engine, int quality);
@@ -98,7 +100,12 @@ private:
 
     int width_ = 1280, height_ = 720;
     bool ready_ = false;
-    GLuint depthProgram_ = 0, skyProgram_ = 0, rainProgram_ = 0;
+    GLuint depthProgram_ = 0, rainProgram_ = 0;
+    std::array<GLuint, 4> skyPrograms_{};  // [composite * 2 + storm]
+    std::array<glm::vec3, 3> skyRay_{};     // centre ray, change per NDC x, per NDC y
+    glm::vec4 skySun_{0.0f};                // direction, intensity
+    SkyLook sky_;
+    float skyTime_ = 0.0f;
     std::array<MeshProgram, kPatterns * kShadowFilters> meshPrograms_{};
     FrameUniforms frameUniforms_;
     long long frameCount_ = 0;
