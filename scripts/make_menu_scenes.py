@@ -284,7 +284,7 @@ def loading_scene():
                          ui("WheelR", 70, -60, 50, 50, [image(INK, "circle", raycast=False)])]),
                      ui("Message", 0, -70, 1200, 100, [text("Loading...", 72, WHITE, True)]),
                      ui("Tip", 0, -170, 1600, 70,
-                        [text("Tip: drive through the checkpoints, a fall puts you back at the last one.", 36, PALE)])],
+                        [text("Tip: drive through the checkpoints; RESPAWN takes you back to the last one.", 36, PALE)])],
                     active=False)
     screen = node(start,
                   [{"type": "Canvas", "sortingOrder": 0},

@@ -174,11 +174,20 @@ void PlayUI::OnPauseButtonClick() {
 }
 
 Task PlayUI::WaitForAdOnPause() {
+    auto ended = [] {
+        GameManager* gm = GameManager::Instance();
+        return gm && gm->IsGameEnded;
+    };
+    const bool endedBefore = ended();
     Show(AdPanel, true);
     AdsManager::Instance()->ShowBanner();
     AdsManager::Instance()->ShowAdOnLoading();
     co_await Wait(1.0);
     Show(AdPanel, false);
+    // The bus drives on for that second and may reach the finish or a hazard. The outcome's own
+    // panel and time scale win then: a pause panel stacked on it would freeze the finish, and its
+    // resume button would bring the driving controls back onto a level that is over.
+    if (ended() && !endedBefore) co_return;
     Show(PausePanel, true);
     SetTimeScale(0.0f);
 }

@@ -12,6 +12,7 @@
 #include "engine/platform/Log.h"
 #include "engine/platform/PreferenceStore.h"
 #include "engine/ui/Button.h"
+#include "menus/MainMenu.h"
 #include "menus/MainSceneManager.h"
 
 namespace sky {
@@ -62,8 +63,8 @@ void LevelSelection::OnEnable() {
 }
 
 void LevelSelection::ShowStoredCoins() {
-    if (Text* text = CurrencyText.get())
-        text->text = std::to_string(engine().prefs().GetInt(GameUtils::TAG_CURRENCY, 0));
+    shownCoins_ = engine().prefs().GetInt(GameUtils::TAG_CURRENCY, 0);
+    if (Text* text = CurrencyText.get()) text->text = std::to_string(shownCoins_);
 }
 
 void LevelSelection::SetData() {
@@ -113,9 +114,18 @@ std::shared_ptr<LevelItem> LevelSelection::Preselect(const std::vector<Ref<GameO
 
 void LevelSelection::Update() {
     GameManager* gm = GameManager::Instance();
-    if (gm && gm->IsCurrencyUpdated) {
+    if (!gm) return;
+    // Our menu scene carries this screen beside the main menu, whose coin display waits on the
+    // same change flag. Whichever of the two updated first used to take the flag from the other,
+    // leaving one display on the old balance. So while the main menu is up it alone clears the
+    // flag, and a change it has already taken still shows here: the shown balance is compared
+    // with the stored one.
+    if (gm->IsCurrencyUpdated) {
         ShowStoredCoins();
-        gm->IsCurrencyUpdated = false;
+        MainMenu* menu = MainMenu::Instance.get();
+        if (!menu || !menu->isActiveAndEnabled()) gm->IsCurrencyUpdated = false;
+    } else if (engine().prefs().GetInt(GameUtils::TAG_CURRENCY, 0) != shownCoins_) {
+        ShowStoredCoins();
     }
 }
 

@@ -49,6 +49,7 @@ private:
     int SelectedIndex = 0;
     int EarnedStars = 0;
     int MaxLevelUnlockedIndex = 0;
+    int shownCoins_ = 0;  // the balance CurrencyText shows
 };
 
 }  // namespace sky

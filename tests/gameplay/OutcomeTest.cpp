@@ -234,6 +234,37 @@ TEST_F(GameplayTest, PauseRunsOneMoreGameSecondThenFreezesAndResumeDrivesOn) {
     EXPECT_FALSE(Active("PlayCanvas/PausePanel"));
 }
 
+// The bus rolls on during the pause's second; an outcome reached then keeps its own panel and
+// time scale instead of ending up under a pause panel whose resume shows the driving controls.
+TEST_F(GameplayTest, OutcomeDuringThePauseSecondWinsOverThePause) {
+    struct Case {
+        const char* volume;
+        const char* panel;
+        float settledScale;
+    };
+    for (const Case c : {Case{"Hazards/Void", "PlayCanvas/LevelFailPanel", 0.0f},
+                         Case{"Finish", "PlayCanvas/LevelCompletePanel", 0.5f}}) {
+        SCOPED_TRACE(c.volume);
+        Open(1);
+        std::string failure;
+        ASSERT_TRUE(Script("press OnPauseButtonClick", &failure)) << failure;
+        session->Frames(10);
+        DriveInto(LevelChild(c.volume));
+        RunReal(1.0);
+        EXPECT_FALSE(Active("PlayCanvas/PausePanel"));
+        EXPECT_FALSE(Active("PlayCanvas/AdPanel"));
+        EXPECT_FLOAT_EQ(timeScale(), 1.0f);
+        RunReal(5.0);
+        EXPECT_TRUE(Active(c.panel));
+        EXPECT_FALSE(Active("PlayCanvas/PausePanel"));
+        EXPECT_FALSE(Active("PlayCanvas/PlayPanel"));
+        EXPECT_FLOAT_EQ(timeScale(), c.settledScale);
+        ads::MobileAds::Close();
+        ui().OnReplayButtonClick();
+        session->Frames(1);
+    }
+}
+
 // Replay and garage from the frozen failed panel, the next level from the slowed-down finish.
 struct ExitCase {
     const char* handler;

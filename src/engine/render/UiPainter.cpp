@@ -10,7 +10,10 @@ namespace sky {
 
 namespace {
 
-const char* kUiVs = R"(#version 330 core
+// Built once per shader class (CLASS prepended): a software rasteriser evaluates every branch of a
+// shader for every pixel, so a single shader would pay for the star and lock outlines on each
+// plain panel and glyph. Consecutive quads of one class share a draw, keeping the painting order.
+const char* kUiVs = R"(
 layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
@@ -27,7 +30,7 @@ void main() {
 }
 )";
 
-const char* kUiFs = R"(#version 330 core
+const char* kUiFs = R"(
 in vec2 vUv;
 in vec4 vColor;
 flat in vec4 vShape;
@@ -78,31 +81,49 @@ float Arrow(vec2 p, vec2 hs) {
 }
 
 void main() {
+    float a = 1.0;
+#if CLASS == 1  // text
+    float d = texture(uAtlas, vUv).r;
+    float w = max(fwidth(d) * 0.7, 1e-3);
+    a = smoothstep(vShape.w - w, vShape.w + w, d);
+#elif CLASS == 2  // rounded box, ellipse, glow
     int mode = int(vShape.x + 0.5);
     vec2 hs = vShape.yz;
     float s = min(hs.x, hs.y);
-    float a = 1.0;
-    if (mode == 7) {
-        float d = texture(uAtlas, vUv).r;
-        float w = max(fwidth(d) * 0.7, 1e-3);
-        a = smoothstep(vShape.w - w, vShape.w + w, d);
-    } else if (mode == 6) {
-        float r = clamp(length(vUv / max(hs, vec2(1e-3))), 0.0, 1.0);
-        a = (1.0 - r) * (1.0 - r);
-    } else if (mode != 0) {
-        vec2 p = vUv;
-        float d = 0.0;
-        if (mode == 1) d = RoundBox(p, hs, min(vShape.w, s));
-        else if (mode == 2) d = (length(p / max(hs, vec2(1e-3))) - 1.0) * s;
-        else if (mode == 3) d = Star5(p - vec2(0.0, -0.06 * s), s, 0.45);
-        else if (mode == 4) d = Lock(p, s);
-        else if (mode == 5) d = Arrow(p, hs);
-        a = clamp(0.5 - d, 0.0, 1.0);
-    }
+    vec2 q = vUv / max(hs, vec2(1e-3));
+    float r = clamp(length(q), 0.0, 1.0);
+    float glow = (1.0 - r) * (1.0 - r);
+    float d = mode == 1 ? RoundBox(vUv, hs, min(vShape.w, s)) : (length(q) - 1.0) * s;
+    a = mode == 6 ? glow : clamp(0.5 - d, 0.0, 1.0);
+#elif CLASS == 3  // star, lock, arrow
+    int mode = int(vShape.x + 0.5);
+    vec2 hs = vShape.yz;
+    float s = min(hs.x, hs.y);
+    vec2 p = vUv;
+    float d = 0.0;
+    if (mode == 3) d = Star5(p - vec2(0.0, -0.06 * s), s, 0.45);
+    else if (mode == 4) d = Lock(p, s);
+    else d = Arrow(p, hs);
+    a = clamp(0.5 - d, 0.0, 1.0);
+#endif
     oColor = vec4(vColor.rgb, vColor.a * a);
+#if CLASS != 0
     if (oColor.a <= 0.0) discard;
+#endif
 }
 )";
+
+// The shader class drawing a shape mode (see the CLASS branches above).
+int ShaderClass(float mode) {
+    switch (static_cast<int>(mode + 0.5f)) {
+        case 0: return 0;
+        case 7: return 1;
+        case 1:
+        case 2:
+        case 6: return 2;
+        default: return 3;
+    }
+}
 
 uint32_t Pack(Color c) {
     auto b = [](float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
@@ -114,8 +135,9 @@ uint32_t Pack(Color c) {
 UiPainter::UiPainter() = default;
 
 UiPainter::~UiPainter() {
-    if (!program_) return;
-    glDeleteProgram(program_);
+    if (!vao_) return;
+    for (GLuint p : programs_)
+        if (p) glDeleteProgram(p);
     glDeleteVertexArrays(1, &vao_);
     glDeleteBuffers(1, &vbo_);
     glDeleteBuffers(1, &ibo_);
@@ -134,8 +156,12 @@ UiPainter::Shape UiPainter::ShapeFromSprite(const std::string& s) {
 
 bool UiPainter::Init(std::string* error) {
     if (!font_.Load(SKYBUS_FONT_PATH, error)) return false;
-    program_ = gl::BuildProgram("ui", kUiVs, kUiFs, error);
-    if (!program_) return false;
+    for (int c = 0; c < kClasses; ++c) {
+        const std::string head = "#version 330 core\n#define CLASS " + std::to_string(c) + "\n";
+        const std::string vs = head + kUiVs, fs = head + kUiFs;
+        programs_[static_cast<size_t>(c)] = gl::BuildProgram("ui", vs.c_str(), fs.c_str(), error);
+        if (!programs_[static_cast<size_t>(c)]) return false;
+    }
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
     glGenBuffers(1, &ibo_);
@@ -177,6 +203,7 @@ void UiPainter::Begin(int width, int height) {
     width_ = std::max(width, 1);
     height_ = std::max(height, 1);
     vertices_.clear();
+    runs_.clear();
     clip_.reset();
     drawCalls_ = quads_ = 0;
     glDisable(GL_SCISSOR_TEST);
@@ -209,9 +236,6 @@ void UiPainter::Flush() {
     } else {
         glDisable(GL_SCISSOR_TEST);
     }
-    glUseProgram(program_);
-    glUniform2f(gl::Uniform(program_, "uScreen"), static_cast<float>(width_), static_cast<float>(height_));
-    glUniform1i(gl::Uniform(program_, "uAtlas"), 0);
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     size_t bytes = vertices_.size() * sizeof(Vertex);
@@ -219,20 +243,28 @@ void UiPainter::Flush() {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vboCapacity_), nullptr, GL_STREAM_DRAW);
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
     constexpr size_t kMaxQuads = 16384;
-    size_t quads = vertices_.size() / 4;
-    for (size_t first = 0; first < quads; first += kMaxQuads) {
-        size_t n = std::min(kMaxQuads, quads - first);
-        // Shift the vertex pointers instead of the indices so the static index pattern serves.
-        const size_t at = first * 4 * sizeof(Vertex);
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(at + offsetof(Vertex, pos)));
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(at + offsetof(Vertex, uv)));
-        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), reinterpret_cast<void*>(at + offsetof(Vertex, color)));
-        glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(at + offsetof(Vertex, shape)));
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_INT, nullptr);
-        ++drawCalls_;
+    const size_t quads = vertices_.size() / 4;
+    runs_.push_back({quads, -1});
+    for (size_t r = 0; r + 1 < runs_.size(); ++r) {
+        const GLuint program = programs_[static_cast<size_t>(runs_[r].shaderClass)];
+        glUseProgram(program);
+        glUniform2f(gl::Uniform(program, "uScreen"), static_cast<float>(width_), static_cast<float>(height_));
+        glUniform1i(gl::Uniform(program, "uAtlas"), 0);
+        for (size_t first = runs_[r].firstQuad; first < runs_[r + 1].firstQuad; first += kMaxQuads) {
+            size_t n = std::min(kMaxQuads, runs_[r + 1].firstQuad - first);
+            // Shift the vertex pointers instead of the indices so the static index pattern serves.
+            const size_t at = first * 4 * sizeof(Vertex);
+            glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(at + offsetof(Vertex, pos)));
+            glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(at + offsetof(Vertex, uv)));
+            glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), reinterpret_cast<void*>(at + offsetof(Vertex, color)));
+            glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(at + offsetof(Vertex, shape)));
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_INT, nullptr);
+            ++drawCalls_;
+        }
     }
     glBindVertexArray(0);
     vertices_.clear();
+    runs_.clear();
 }
 
 void UiPainter::SetClip(const std::optional<UiRect>& rect) {
@@ -246,6 +278,8 @@ void UiPainter::SetClip(const std::optional<UiRect>& rect) {
 }
 
 void UiPainter::Push(const Vertex (&v)[4]) {
+    const int shaderClass = ShaderClass(v[0].shape.x);
+    if (runs_.empty() || runs_.back().shaderClass != shaderClass) runs_.push_back({vertices_.size() / 4, shaderClass});
     vertices_.insert(vertices_.end(), std::begin(v), std::end(v));
     ++quads_;
 }

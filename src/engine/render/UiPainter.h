@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <epoxy/gl.h>
 #include <glm/glm.hpp>
 #include <optional>
@@ -66,8 +67,16 @@ private:
     void Flush();
     void Push(const Vertex (&v)[4]);
 
+    static constexpr int kClasses = 4;  // solid, text, rounded/ellipse/glow, outlines
+    struct Run {
+        size_t firstQuad;
+        int shaderClass;
+    };
+
     FontAtlas font_;
-    GLuint program_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0, atlasTex_ = 0;
+    std::array<GLuint, kClasses> programs_{};
+    std::vector<Run> runs_;
+    GLuint vao_ = 0, vbo_ = 0, ibo_ = 0, atlasTex_ = 0;
     size_t vboCapacity_ = 0;
     std::vector<Vertex> vertices_;
     int width_ = 1, height_ = 1;

@@ -1,0 +1,62 @@
+// What the animated main menu costs while it idles at its 60 fps cap, for each quality level:
+// CPU seconds of the whole process (the software rasteriser's threads included) per wall second,
+// i.e. cores kept busy. Run under a display: xvfb-run -a -s "-screen 0 1920x1080x24" bench_menu [seconds]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+#include "app/GameSession.h"
+#include "engine/core/Engine.h"
+#include "engine/platform/Log.h"
+#include "engine/platform/Screen.h"
+#include "engine/render/GlRenderer.h"
+
+using namespace sky;
+
+namespace {
+double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    const double seconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 5.0;
+    SetLogQuiet(true);
+    SessionOptions so;
+    so.headless = false;
+    so.fixedDt = 0;  // real time, so the frame cap paces the loop as in the game
+    GameSession session(so);
+    if (!session.ok() || !session.Start("MainMenu")) {
+        std::fprintf(stderr, "bench_menu: %s\n", session.error().c_str());
+        return 1;
+    }
+    Engine& engine = session.engine();
+    std::printf("main menu at the frame cap, %.0f s per level\n", seconds);
+    std::printf("%-8s %8s %12s %12s %8s\n", "quality", "fps", "cpu ms/frame", "cores busy", "draws");
+    for (int q = 0; q <= 2; ++q) {
+        engine.screen().SetQualityLevel(q);
+        for (int i = 0; i < 30; ++i) session.Step(1.0 / 60.0);  // settle: shaders built, atlas filled
+        const auto w0 = std::chrono::steady_clock::now();
+        const double c0 = CpuSeconds();
+        auto last = w0;
+        long frames = 0;
+        while (std::chrono::steady_clock::now() - w0 < std::chrono::duration<double>(seconds)) {
+            const auto now = std::chrono::steady_clock::now();
+            session.Step(std::min(std::chrono::duration<double>(now - last).count(), 0.1));
+            last = now;
+            ++frames;
+        }
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
+        const double cpu = CpuSeconds() - c0;
+        int draws = 0;
+        if (auto* gl = dynamic_cast<GlRenderer*>(engine.renderer())) draws = gl->stats().drawCalls;
+        std::printf("%-8d %8.1f %12.2f %12.2f %8d\n", q, static_cast<double>(frames) / wall,
+                    1000.0 * cpu / static_cast<double>(frames), cpu / wall, draws);
+    }
+    return 0;
+}

@@ -1,0 +1,467 @@
+// The real game in a window under a private Xvfb, driven by scripts that click where a player
+// would. Every screen worth seeing is written as a PNG under <build>/gui-artefacts/<test>/ and
+// checked by sampling: the colours the scenes give their controls, text ink where text belongs,
+// the bus on its stand, and a sky that changes with the level. The sound test captures the mixed
+// output through SDL's disk driver.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_ONLY_PNG
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#include <stb_image.h>
+#pragma GCC diagnostic pop
+
+#include "app/GameSession.h"
+#include "engine/audio/SynthClips.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/platform/PreferenceStore.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Input.h"
+#include "engine/ui/RectTransform.h"
+#include "gui/VirtualDisplay.h"
+
+namespace sky {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgba;
+    bool empty() const { return rgba.empty(); }
+    glm::vec3 At(int x, int y) const {
+        x = std::clamp(x, 0, w - 1);
+        y = std::clamp(y, 0, h - 1);
+        const uint8_t* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
+        return {p[0], p[1], p[2]};
+    }
+    // Mean of a small square, so one anti-aliased pixel cannot decide a check.
+    glm::vec3 Around(glm::vec2 c, int r = 2) const {
+        glm::vec3 sum(0);
+        int n = 0;
+        for (int y = -r; y <= r; ++y)
+            for (int x = -r; x <= r; ++x, ++n) sum += At(static_cast<int>(c.x) + x, static_cast<int>(c.y) + y);
+        return sum / static_cast<float>(n);
+    }
+    // Share of the pixels inside a window rect that pass `test`.
+    template <class F>
+    float Share(const UiRect& r, F test) const {
+        int hit = 0, total = 0;
+        for (int y = static_cast<int>(r.min.y); y < static_cast<int>(r.max.y); ++y)
+            for (int x = static_cast<int>(r.min.x); x < static_cast<int>(r.max.x); ++x, ++total)
+                if (test(At(x, y))) ++hit;
+        return total ? static_cast<float>(hit) / total : 0.0f;
+    }
+};
+
+float Brightness(glm::vec3 c) { return (c.r + c.g + c.b) / 3.0f; }
+glm::vec3 Rgb(Color c) { return glm::vec3(c.r, c.g, c.b) * 255.0f; }
+glm::vec2 Inside(const UiRect& r, float u, float v) { return r.min + r.size() * glm::vec2(u, v); }
+std::string Show(glm::vec3 c) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "(%.0f, %.0f, %.0f)", c.r, c.g, c.b);
+    return buf;
+}
+
+// A blank or garbage frame has almost no spread: a real screen has dark and bright parts.
+void ExpectNotBlank(const Picture& p, const std::string& name) {
+    float lo = 255, hi = 0;
+    for (int y = 0; y < p.h; y += 8)
+        for (int x = 0; x < p.w; x += 8) {
+            float b = Brightness(p.At(x, y));
+            lo = std::min(lo, b);
+            hi = std::max(hi, b);
+        }
+    EXPECT_GT(hi - lo, 80) << name << " looks blank";
+}
+
+void ExpectColour(const Picture& p, glm::vec2 at, glm::vec3 want, const std::string& what, float tol = 20) {
+    glm::vec3 got = p.Around(at);
+    glm::vec3 d = glm::abs(got - want);
+    EXPECT_LT(std::max({d.r, d.g, d.b}), tol) << what << ": " << Show(got) << " at (" << at.x << ", " << at.y
+                                               << "), the scene says " << Show(want);
+}
+
+// Glyph ink: some bright pixels in the text's rect, far from a filled block.
+void ExpectText(const Picture& p, const UiRect& r, const std::string& what) {
+    float ink = p.Share(r, [](glm::vec3 c) { return std::max({c.r, c.g, c.b}) > 200; });
+    EXPECT_GT(ink, 0.02f) << what << ": no text drawn";
+    EXPECT_LT(ink, 0.6f) << what << ": drawn as a block";
+}
+
+// The way a player goes from the home page to the driving scene of a level. The loading cover
+// shows an interstitial that may be closed 2 s after it appeared, about when the scene has loaded.
+std::string ToLevel(int level) {
+    return "press MainMenu.OnMainMenuPlayButtonClicked\nwait 1.5\n"
+           "press MainMenu.OnBusSelectionPlayButtonClicked\nwait 1.5\n"
+           "press MainMenu.OnLevelButtonClick(" + std::to_string(level) + ")\n"
+           "press MainMenu.OnLevelSelectionPlayButtonClicked\n"
+           "waitfor scene GamePlay 10\nwait 0.5\nad close\nwait 0.5\n";
+}
+
+class GameScreensTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        if (!test::EnsureVirtualDisplay(&why)) GTEST_SKIP() << why;
+        out_ = fs::path(SKYBUS_BINARY).parent_path() / "gui-artefacts" /
+               ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(out_);
+        fs::create_directories(out_);
+        // No test should depend on, or play through, whatever sound device the machine has.
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    void TearDown() override { session_.reset(); }
+
+    // A session in a window; `prefs` are stored first (a non-empty set makes it a later start).
+    ::testing::AssertionResult Open(const std::string& dataName, const std::map<std::string, float>& prefs = {}) {
+        fs::path data = out_ / dataName;
+        if (!prefs.empty()) {
+            std::string err;
+            auto store = OpenPreferenceStore(data, &err);
+            if (!store) return ::testing::AssertionFailure() << err;
+            store->SetString("Gdpr", "ShowRelevant");
+            for (const auto& [key, value] : prefs) {
+                if (key == "SoundVolume")
+                    store->SetFloat(key, value);
+                else
+                    store->SetInt(key, static_cast<int>(value));
+            }
+            if (!store->Save()) return ::testing::AssertionFailure() << "could not seed the store";
+        }
+        SessionOptions o;
+        o.headless = false;
+        o.dataDir = data;
+        o.screenshotDir = out_;
+        o.fixedDt = 1.0 / 60.0;
+        o.ads = {1.0, 0, 5.0};
+        session_ = std::make_unique<GameSession>(o);
+        if (!session_->ok()) return ::testing::AssertionFailure() << session_->error();
+        if (!session_->Start()) return ::testing::AssertionFailure() << session_->error();
+        return ::testing::AssertionSuccess();
+    }
+
+    ::testing::AssertionResult Run(const std::string& script) {
+        std::string failure;
+        if (session_->RunScript(script, 600, &failure)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << failure;
+    }
+    // Captures the frame that follows; the state stays as captured until the next Run.
+    ::testing::AssertionResult Snap(const std::string& name) { return Run("screenshot " + name + ".png"); }
+
+    Engine& engine() { return session_->engine(); }
+    glm::vec2 WindowSize() { return engine().input().windowSize(); }
+
+    // Where a UI object is now, in window pixels.
+    UiRect Rect(const std::string& path) {
+        GameObject* o = engine().FindPath(path);
+        EXPECT_NE(o, nullptr) << "no object at " << path;
+        if (!o) return {};
+        return CanvasToWindow(ComputeUiSpace(*o, WindowSize()).CanvasRect(), WindowSize());
+    }
+    glm::vec3 ImageColour(const std::string& path) {
+        GameObject* o = engine().FindPath(path);
+        Image* img = o ? o->GetComponent<Image>() : nullptr;
+        EXPECT_NE(img, nullptr) << "no image at " << path;
+        return img ? Rgb(img->color) : glm::vec3(-1000);
+    }
+    // A colour probe taken now (from the scene) and checked once the picture is on disk.
+    struct Probe {
+        std::string what;
+        glm::vec2 at;
+        glm::vec3 want;
+    };
+    Probe ControlAt(const std::string& path, float u = 0.07f, float v = 0.5f) {
+        return {path, Inside(Rect(path), u, v), ImageColour(path)};
+    }
+
+    // Closes the window, which finishes every pending screenshot.
+    void Finish() { session_.reset(); }
+
+    Picture Load(const std::string& name) {
+        fs::path file = out_ / (name + ".png");
+        Picture pic;
+        int n = 0;
+        unsigned char* data = stbi_load(file.c_str(), &pic.w, &pic.h, &n, 4);
+        EXPECT_NE(data, nullptr) << "no readable PNG at " << file;
+        if (data) {
+            pic.rgba.assign(data, data + static_cast<size_t>(pic.w) * pic.h * 4);
+            stbi_image_free(data);
+            std::printf("[ artefact ] %s\n", file.c_str());
+            ExpectNotBlank(pic, name);
+        }
+        return pic;
+    }
+    void Check(const Picture& p, const std::vector<Probe>& probes, float tol = 20) {
+        for (const Probe& pr : probes) ExpectColour(p, pr.at, pr.want, pr.what, tol);
+    }
+
+    fs::path out_;
+    std::unique_ptr<GameSession> session_;
+};
+
+TEST_F(GameScreensTest, FirstStartThroughTheMenusToLevelOneComplete) {
+    ASSERT_TRUE(Open("data"));
+    // Each screenshot is taken before the next press, so no control shows its pressed tint.
+    ASSERT_TRUE(Run("wait 0.5"));
+    ASSERT_TRUE(Snap("01-consent"));
+    const std::string gdpr = "StartUp/GdprPanel/Window/Instructions/";
+    std::vector<Probe> consent = {ControlAt(gdpr + "ShowRelevant"), ControlAt(gdpr + "ShowIrrelevant"),
+                                  ControlAt(gdpr + "PrivacyPolicy"), ControlAt("StartUp/GdprPanel/Window", 0.03f)};
+    UiRect consentTitle = Rect(gdpr + "Title");
+
+    ASSERT_TRUE(Run("press LoadingGame.RelevantOrIrrelevantAds(ShowRelevant)\nwaitfor scene MainMenu 10\nwait 1.5"));
+    ASSERT_TRUE(Snap("02-home"));
+    std::vector<Probe> home = {ControlAt("MenuCanvas/Home/Play"), ControlAt("MenuCanvas/Home/FreeCoins"),
+                               ControlAt("MenuCanvas/Home/DailyReward"), ControlAt("MenuCanvas/Home/Exit")};
+    UiRect homeTitle = Rect("MenuCanvas/Home/Title"), coinAmount = Rect("MenuCanvas/Home/Coins/Amount");
+    Probe playOnHome = home[0];
+
+    // The free-coins button plays a rewarded video over the whole menu; watched to its end it pays 100.
+    int coins = engine().prefs().GetInt("Curreny", 0);
+    ASSERT_TRUE(Run("press MainMenu.OnGetFreeCoinsButtonClick\nwait 1"));
+    ASSERT_TRUE(Snap("03-rewarded-video"));
+    ASSERT_TRUE(Run("ad complete\nwait 0.5"));
+    EXPECT_EQ(engine().prefs().GetInt("Curreny", 0), coins + 100);
+
+    ASSERT_TRUE(Run("wait 1.5\npress MainMenu.OnMainMenuPlayButtonClicked\nwait 1.5"));
+    ASSERT_TRUE(Snap("04-showroom"));
+    std::vector<Probe> showroom = {ControlAt("MenuCanvas/Showroom/Left", 0.12f),
+                                   ControlAt("MenuCanvas/Showroom/Right", 0.12f),
+                                   ControlAt("MenuCanvas/Showroom/BottomBar/Play")};
+    glm::vec2 busAt;
+    {
+        GameObject* cam = engine().FindPath("MenuCamera");
+        GameObject* bus = engine().FindPath("Stage/Turntable/Bus1");
+        ASSERT_TRUE(cam && bus);
+        glm::vec2 size = WindowSize();
+        glm::vec4 clip = cam->GetComponent<Camera>()->Projection(size.x / size.y) * cam->GetComponent<Camera>()->View() *
+                         glm::vec4(bus->transform().position() + glm::vec3(0, 1.5f, 0), 1);
+        glm::vec2 ndc = glm::vec2(clip) / clip.w;
+        busAt = {(ndc.x * 0.5f + 0.5f) * size.x, (0.5f - ndc.y * 0.5f) * size.y};
+    }
+
+    ASSERT_TRUE(Run("press MainMenu.OnBusSelectionPlayButtonClicked\nwait 1.5"));
+    ASSERT_TRUE(Snap("05-levels"));
+    const std::string grid = "MenuCanvas/Levels/Grid/";
+    std::vector<Probe> levels = {ControlAt("MenuCanvas/Levels/Play"), ControlAt(grid + "Level1/Glow", 0.5f, 0.03f)};
+    UiRect lock1 = Rect(grid + "Level1/Lock"), lock2 = Rect(grid + "Level2/Lock");
+    bool lock1Shown = engine().FindPath(grid + "Level1/Lock")->activeInHierarchy();
+
+    ASSERT_TRUE(Run(ToLevel(1)));
+    ASSERT_TRUE(Snap("06-level1"));
+    std::vector<Probe> driving = {ControlAt("PlayCanvas/PlayPanel/Horn", 0.1f),
+                                  ControlAt("PlayCanvas/PlayPanel/RespawnButton", 0.05f)};
+
+    ASSERT_TRUE(Run("autopilot on\nwaitfor active PlayCanvas/LevelCompletePanel true 300\nwait 2.5"));
+    ASSERT_TRUE(Snap("07-level-complete"));
+    const std::string card = "PlayCanvas/LevelCompletePanel/Card/";
+    std::vector<Probe> complete = {ControlAt(card + "NextLevelButton"), ControlAt(card + "ReplayButton"),
+                                   ControlAt(card + "GarageButton"), ControlAt(card + "Star2", 0.5f, 0.55f)};
+    UiRect completeTitle = Rect(card + "Title"), cash = Rect(card + "CashEarnedText");
+    EXPECT_EQ(engine().prefs().GetInt("Level2IsLocked", 1), 0);
+    Finish();
+
+    Picture p = Load("01-consent");
+    Check(p, consent);
+    ExpectText(p, consentTitle, "consent title");
+
+    p = Load("02-home");
+    Check(p, home);
+    ExpectText(p, homeTitle, "game title");
+    ExpectText(p, coinAmount, "coin balance");
+
+    p = Load("03-rewarded-video");
+    glm::vec3 underVideo = p.Around(playOnHome.at);
+    EXPECT_GT(glm::length(underVideo - playOnHome.want), 60) << "the home page's play button still shows through the video "
+                                                              << Show(underVideo);
+
+    p = Load("04-showroom");
+    Check(p, showroom);
+    // The yellow bus stands near the turntable's centre, however far it has turned.
+    float size = p.w * 0.12f;
+    float yellow = p.Share({busAt - size, busAt + size},
+                           [](glm::vec3 c) { return c.r > 170 && c.g > 120 && c.b < 100 && c.r - c.b > 100; });
+    EXPECT_GT(yellow, 0.15f) << "no bus on the stand around (" << busAt.x << ", " << busAt.y << ")";
+
+    p = Load("05-levels");
+    Check(p, levels);
+    auto bright = [](glm::vec3 c) { return Brightness(c) > 190; };
+    EXPECT_FALSE(lock1Shown) << "level 1 shows a lock";
+    EXPECT_LT(p.Share(lock1, bright), 0.05f) << "something lock-like is drawn on level 1";
+    EXPECT_GT(p.Share(lock2, bright), 0.15f) << "level 2 shows no lock";
+
+    p = Load("06-level1");
+    Check(p, driving);
+
+    p = Load("07-level-complete");
+    Check(p, complete);
+    ExpectText(p, completeTitle, "level-complete title");
+    ExpectText(p, cash, "coins earned");
+}
+
+// Every third level is a clear day, the next a dusk, the next a storm with rain; the sky behind the
+// driving screen shows which.
+TEST_F(GameScreensTest, EachLevelOfTheFirstThreeHasItsOwnSky) {
+    struct Row {
+        int level;
+        bool rain;
+    };
+    const Row rows[] = {{1, false}, {2, false}, {3, true}};
+    std::map<int, glm::vec3> sky;
+    for (const Row& r : rows) {
+        SCOPED_TRACE("level " + std::to_string(r.level));
+        std::string name = "level" + std::to_string(r.level);
+        ASSERT_TRUE(Open("data-" + name, {{"OneTime", 1}, {"Level2IsLocked", 0}, {"Level3IsLocked", 0}}));
+        ASSERT_TRUE(Run("waitfor scene MainMenu 10\nwait 0.5\n" + ToLevel(r.level) +
+                        "expect active LevelManager/Bus1/Rain " + (r.rain ? "true" : "false")));
+        ASSERT_TRUE(Snap(name));
+        Probe horn = ControlAt("PlayCanvas/PlayPanel/Horn", 0.1f);
+        glm::vec2 size = WindowSize();
+        Finish();
+
+        Picture p = Load(name);
+        Check(p, {horn});
+        // Two patches of open sky, left and right of the top buttons, below their row.
+        glm::vec3 a = p.Around({size.x * 0.3f, size.y * 0.2f}, 4), b = p.Around({size.x * 0.7f, size.y * 0.2f}, 4);
+        EXPECT_LT(glm::length(a - b), 40) << "the two sky patches differ: " << Show(a) << " " << Show(b);
+        sky[r.level] = (a + b) * 0.5f;
+    }
+    ASSERT_EQ(sky.size(), 3u);
+    glm::vec3 clear = sky[1], dusk = sky[2], storm = sky[3];
+    EXPECT_GT(clear.b, clear.r + 40) << "level 1's sky is not a clear blue: " << Show(clear);
+    EXPECT_GT(dusk.r - dusk.b, clear.r - clear.b + 40) << "level 2's sky is no warmer than level 1's: " << Show(dusk);
+    EXPECT_LT(std::abs(storm.b - storm.r), 30) << "level 3's sky is not grey: " << Show(storm);
+    EXPECT_LT(Brightness(storm), Brightness(clear) - 30) << "level 3's storm is not darker than a clear day";
+}
+
+// ---- sound --------------------------------------------------------------------------------
+
+std::vector<float> ReadMonoCapture(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<float> stereo;
+    float frame[2];
+    while (in.read(reinterpret_cast<char*>(frame), sizeof frame)) stereo.push_back(0.5f * (frame[0] + frame[1]));
+    return stereo;
+}
+
+void Fft(std::vector<std::complex<double>>& a, bool inverse) {
+    const size_t n = a.size();
+    for (size_t i = 1, j = 0; i < n; ++i) {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1) j ^= bit;
+        j ^= bit;
+        if (i < j) std::swap(a[i], a[j]);
+    }
+    std::vector<std::complex<double>> twiddle(n / 2);
+    for (size_t k = 0; k < n / 2; ++k) twiddle[k] = std::polar(1.0, (inverse ? 2 : -2) * M_PI * double(k) / double(n));
+    for (size_t len = 2; len <= n; len <<= 1) {
+        for (size_t i = 0; i < n; i += len)
+            for (size_t k = 0; k < len / 2; ++k) {
+                auto u = a[i + k], v = a[i + k + len / 2] * twiddle[k * (n / len)];
+                a[i + k] = u + v;
+                a[i + k + len / 2] = u - v;
+            }
+    }
+    if (inverse)
+        for (auto& v : a) v /= static_cast<double>(n);
+}
+
+// The best normalised correlation of `tmpl` with any stretch of `x` (1: the same waveform at
+// some level), found block by block through the frequency domain.
+struct ClipMatch {
+    double score = 0;
+    size_t at = 0;
+    double gain = 0;
+};
+ClipMatch FindClip(const std::vector<float>& x, const std::vector<float>& tmpl) {
+    const size_t n = tmpl.size(), fft = 1u << 16, step = fft - n + 1;
+    ClipMatch best;
+    if (x.size() < n) return best;
+    std::vector<double> energy(x.size() + 1, 0.0);  // prefix sums of x²
+    for (size_t i = 0; i < x.size(); ++i) energy[i + 1] = energy[i] + double(x[i]) * x[i];
+    double tmplEnergy = 0;
+    std::vector<std::complex<double>> h(fft);
+    for (size_t i = 0; i < n; ++i) {
+        h[i] = tmpl[i];
+        tmplEnergy += double(tmpl[i]) * tmpl[i];
+    }
+    Fft(h, false);
+    std::vector<std::complex<double>> seg(fft);
+    for (size_t start = 0; start + n <= x.size(); start += step) {
+        for (size_t i = 0; i < fft; ++i) seg[i] = start + i < x.size() ? x[start + i] : 0.0f;
+        Fft(seg, false);
+        for (size_t i = 0; i < fft; ++i) seg[i] *= std::conj(h[i]);
+        Fft(seg, true);
+        for (size_t k = 0; k < step && start + k + n <= x.size(); ++k) {
+            double e = energy[start + k + n] - energy[start + k];
+            if (e < 1e-9) continue;
+            double c = seg[k].real();
+            double score = c / std::sqrt(e * tmplEnergy);
+            if (score > best.score) best = {score, start + k, c / tmplEnergy};
+        }
+    }
+    return best;
+}
+
+// The horn button sounds the synthesised horn through the speakers; with the sound switched off
+// in the settings, the game's whole output goes silent (music, clicks and horn all run through
+// the game-sound group).
+TEST_F(GameScreensTest, HornIsHeardUnlessTheSoundIsSwitchedOff) {
+    ClipRef horn = SynthClips::Get("horn");
+    ASSERT_TRUE(horn);
+    const std::vector<float> tmpl(horn->samples.begin(), horn->samples.begin() + 8192);
+    const std::string hold = "hold @PlayCanvas/PlayPanel/Horn 1.5\nwait 0.5\n";
+    const std::string soundOff =
+        "press MainMenu.OnSettingsButtonClicked\nwait 1.2\npress MainMenu.OnSoundsOnOffButtonClick(0)\n"
+        "press MainMenu.OnBackButtonClicked(4)\nwait 1.2\nexpect pref SoundVolume -80\n";
+
+    struct Row {
+        const char* name;
+        bool off;
+    };
+    for (const Row& r : {Row{"sound-on", false}, Row{"sound-off", true}}) {
+        SCOPED_TRACE(r.name);
+        fs::path capture = out_ / (std::string(r.name) + ".f32");
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+        ASSERT_TRUE(Open(std::string("data-") + r.name, {{"OneTime", 1}}));
+        ASSERT_TRUE(Run("waitfor scene MainMenu 10\nwait 0.5\n" + (r.off ? soundOff : "") + ToLevel(1) + hold));
+        Finish();
+        std::vector<float> x = ReadMonoCapture(capture);
+        std::printf("[ artefact ] %s (raw stereo float32, 48 kHz)\n", capture.c_str());
+        ASSERT_GT(x.size(), size_t{SynthClips::kSampleRate}) << "the disk driver captured less than a second";
+        ClipMatch m = FindClip(x, tmpl);
+        if (!r.off) {
+            EXPECT_GT(m.score, 0.8) << "no horn in the output (best match " << m.score << " at "
+                                    << double(m.at) / SynthClips::kSampleRate << " s)";
+            EXPECT_GT(m.gain, 0.3) << "the horn is barely audible";
+        } else {
+            // Music plays until the switch; from then on every sample is exactly zero, and the
+            // stretch of silence is at least as long as the game time that followed the switch
+            // (the frame cap keeps game time behind real time).
+            size_t last = x.size();
+            while (last > 0 && x[last - 1] == 0.0f) --last;
+            double silent = double(x.size() - last) / SynthClips::kSampleRate;
+            EXPECT_GT(silent, 6.0) << "the output is not silent after the sound was switched off";
+            EXPECT_LT(m.score, 0.5) << "the horn is heard with the sound off";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace sky
