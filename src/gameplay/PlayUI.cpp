@@ -173,6 +173,12 @@ void PlayUI::OnPauseButtonClick() {
     StartCoroutine(WaitForAdOnPause());
 }
 
+void PlayUI::OnApplicationPause(bool paused) {
+    GameManager* gm = GameManager::Instance();
+    bool driving = PlayPanel && PlayPanel->activeInHierarchy() && !(gm && gm->IsGameEnded);
+    if (paused && driving) OnPauseButtonClick();
+}
+
 Task PlayUI::WaitForAdOnPause() {
     auto ended = [] {
         GameManager* gm = GameManager::Instance();

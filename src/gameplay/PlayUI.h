@@ -54,6 +54,8 @@ public:
     Task WaitForAdOnFail();
     // Pause and exits.
     void OnPauseButtonClick();
+    // Leaving the window (minimised, sent to the background) pauses a level being driven.
+    void OnApplicationPause(bool paused) override;
     Task WaitForAdOnPause();
     void OnResumeButtonClick();
     void OnReplayButtonClick();

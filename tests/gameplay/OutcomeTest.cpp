@@ -234,6 +234,24 @@ TEST_F(GameplayTest, PauseRunsOneMoreGameSecondThenFreezesAndResumeDrivesOn) {
     EXPECT_FALSE(Active("PlayCanvas/PausePanel"));
 }
 
+TEST_F(GameplayTest, LeavingTheWindowPausesADrivenLevelOnly) {
+    Open(1);
+    engine().NotifyApplicationPause(true);
+    RunReal(1.1);
+    EXPECT_TRUE(Active("PlayCanvas/PausePanel"));
+    EXPECT_FLOAT_EQ(timeScale(), 0.0f);
+    engine().NotifyApplicationPause(false);  // coming back keeps the pause until the player resumes
+    RunReal(0.5);
+    EXPECT_TRUE(Active("PlayCanvas/PausePanel"));
+
+    Open(1);
+    DriveInto(LevelChild("Finish"));
+    engine().NotifyApplicationPause(true);
+    RunReal(3.5);
+    EXPECT_FALSE(Active("PlayCanvas/PausePanel"));
+    EXPECT_TRUE(Active("PlayCanvas/LevelCompletePanel"));
+}
+
 // The bus rolls on during the pause's second; an outcome reached then keeps its own panel and
 // time scale instead of ending up under a pause panel whose resume shows the driving controls.
 TEST_F(GameplayTest, OutcomeDuringThePauseSecondWinsOverThePause) {

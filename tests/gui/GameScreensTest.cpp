@@ -103,14 +103,17 @@ void ExpectText(const Picture& p, const UiRect& r, const std::string& what) {
     EXPECT_LT(ink, 0.6f) << what << ": drawn as a block";
 }
 
-// The way a player goes from the home page to the driving scene of a level. The loading cover
-// shows an interstitial that may be closed 2 s after it appeared, about when the scene has loaded.
-std::string ToLevel(int level) {
-    return "press MainMenu.OnMainMenuPlayButtonClicked\nwait 1.5\n"
-           "press MainMenu.OnBusSelectionPlayButtonClicked\nwait 1.5\n"
-           "press MainMenu.OnLevelButtonClick(" + std::to_string(level) + ")\n"
+// The way a player goes from the level grid (PickLevel) or the home page (ToLevel) to the driving
+// scene of a level. The loading cover shows an interstitial that may be closed 2 s after it
+// appeared, about when the scene has loaded.
+std::string PickLevel(int level) {
+    return "press MainMenu.OnLevelButtonClick(" + std::to_string(level) + ")\n"
            "press MainMenu.OnLevelSelectionPlayButtonClicked\n"
            "waitfor scene GamePlay 10\nwait 0.5\nad close\nwait 0.5\n";
+}
+std::string ToLevel(int level) {
+    return "press MainMenu.OnMainMenuPlayButtonClicked\nwait 1.5\n"
+           "press MainMenu.OnBusSelectionPlayButtonClicked\nwait 1.5\n" + PickLevel(level);
 }
 
 class GameScreensTest : public ::testing::Test {
@@ -262,7 +265,7 @@ TEST_F(GameScreensTest, FirstStartThroughTheMenusToLevelOneComplete) {
     UiRect lock1 = Rect(grid + "Level1/Lock"), lock2 = Rect(grid + "Level2/Lock");
     bool lock1Shown = engine().FindPath(grid + "Level1/Lock")->activeInHierarchy();
 
-    ASSERT_TRUE(Run(ToLevel(1)));
+    ASSERT_TRUE(Run(PickLevel(1)));
     ASSERT_TRUE(Snap("06-level1"));
     std::vector<Probe> driving = {ControlAt("PlayCanvas/PlayPanel/Horn", 0.1f),
                                   ControlAt("PlayCanvas/PlayPanel/RespawnButton", 0.05f)};
@@ -328,7 +331,7 @@ TEST_F(GameScreensTest, EachLevelOfTheFirstThreeHasItsOwnSky) {
         std::string name = "level" + std::to_string(r.level);
         ASSERT_TRUE(Open("data-" + name, {{"OneTime", 1}, {"Level2IsLocked", 0}, {"Level3IsLocked", 0}}));
         ASSERT_TRUE(Run("waitfor scene MainMenu 10\nwait 0.5\n" + ToLevel(r.level) +
-                        "expect active LevelManager/Bus1/Rain " + (r.rain ? "true" : "false")));
+                        "expect active Bus1/Rain " + (r.rain ? "true" : "false")));
         ASSERT_TRUE(Snap(name));
         Probe horn = ControlAt("PlayCanvas/PlayPanel/Horn", 0.1f);
         glm::vec2 size = WindowSize();

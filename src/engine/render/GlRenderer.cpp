@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstdio>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -884,8 +886,10 @@ void GlRenderer::Render(Engine& engine) {
     if (!ready_) return;
     stats_ = {};
     const int quality = std::clamp(engine.screen().qualityLevel(), 0, 2);
-    RenderWorld(engine, quality);
-    RenderUi(engine);
+    static const std::string kx = getenv("SKYX") ? getenv("SKYX") : "";
+    if (kx.find('W') == std::string::npos) RenderWorld(engine, quality);
+    if (kx.find('U') == std::string::npos) RenderUi(engine);
+    if (kx.find('Q') != std::string::npos) { static int n = 0; if (++n % 60 == 0) fprintf(stderr, "quads %d draws %d meshes %d\n", stats_.uiQuads, stats_.drawCalls, stats_.meshInstances); }
     CaptureIfRequested();
 }
 
