@@ -10,7 +10,7 @@ help:
 	@echo "make play       build what is missing and start the game"
 	@echo "make test       build and run every test"
 	@echo "make check      the tests under AddressSanitizer/UBSan as well"
-	@echo "make demo       the built-in demo session, headless, screenshots in out/demo/"
+	@echo "make demo       the built-in demo session in a virtual window, screenshots in out/demo/"
 	@echo "make bench      the benchmarks"
 	@echo "make clean      remove the build folders"
 
@@ -29,8 +29,7 @@ check: test
 	@$(MAKE) --no-print-directory test PRESET=asan
 
 demo: setup
-	@mkdir -p out/demo
-	@$(BIN) --demo --headless --screenshot-dir out/demo
+	@scripts/play --demo $(BIN)
 
 bench: setup
 	@scripts/bench $(BUILD)

@@ -85,6 +85,12 @@ int RunGame(int argc, char** argv) {
         }
         session.Step(dt);
         ++frame;
+        // A scene that cannot be built mid-game (a broken install) would leave the player on a
+        // screen whose button does nothing; stop with the loader's message instead.
+        if (!engine.lastLoadError().empty()) {
+            std::fprintf(stderr, "skybus: %s\n", engine.lastLoadError().c_str());
+            return 1;
+        }
         if (ScriptRunner* s = session.script(); s && s->finished()) break;
     }
 

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <ctime>
 #include <epoxy/gl.h>
+#include <fstream>
+#include <sstream>
 #include <thread>
+#include <unistd.h>
 
 #include "engine/core/Engine.h"
 #include "engine/platform/Log.h"
@@ -58,6 +61,26 @@ std::string TimestampName() {
     std::snprintf(buf, sizeof buf, "skybus-%04d%02d%02d-%02d%02d%02d-%03d.png", tm.tm_year + 1900, tm.tm_mon + 1,
                   tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
     return buf;
+}
+
+// Milliseconds since the kernel started this process, so the figure includes loading the program
+// and its libraries. The start time has the kernel's clock-tick resolution (usually 10 ms);
+// -1 where /proc is unavailable.
+double MillisecondsSinceProcessStart() {
+    std::ifstream in("/proc/self/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Field 2 (the command) may hold spaces and parentheses; the fields after it follow the last ')'.
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos) return -1.0;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string field;
+    for (int i = 3; i < 22 && rest >> field; ++i) {}
+    unsigned long long startTicks = 0;
+    if (!(rest >> startTicks)) return -1.0;
+    timespec boot{};
+    if (clock_gettime(CLOCK_BOOTTIME, &boot) != 0) return -1.0;
+    const double nowMs = static_cast<double>(boot.tv_sec) * 1e3 + static_cast<double>(boot.tv_nsec) * 1e-6;
+    return nowMs - static_cast<double>(startTicks) * 1e3 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 }  // namespace
@@ -319,6 +342,12 @@ void DesktopWindow::HandleEvent(const SDL_Event& e) {
 void DesktopWindow::Present() {
     if (!window_) return;
     SDL_GL_SwapWindow(window_);
+    if (firstFrameMs_ < 0.0) {
+        firstFrameMs_ = MillisecondsSinceProcessStart();
+        char line[96];
+        std::snprintf(line, sizeof line, "first frame shown %.0f ms after process start", firstFrameMs_);
+        Log(line);
+    }
     if (capFps_ <= 0.0) return;
     const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(1.0 / capFps_));
     auto now = std::chrono::steady_clock::now();

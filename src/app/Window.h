@@ -83,6 +83,8 @@ public:
     double frameCap() const { return capFps_; }
 
     GlRenderer* renderer() { return renderer_.get(); }
+    // Milliseconds from process start to the first Present() (also logged once); -1 before it.
+    double firstFrameMs() const { return firstFrameMs_; }
     SDL_Window* sdlWindow() { return window_; }
 
 private:
@@ -111,6 +113,7 @@ private:
     std::chrono::steady_clock::time_point lastPump_{};
     std::chrono::steady_clock::time_point nextFrame_{};
     bool firstPump_ = true;
+    double firstFrameMs_ = -1.0;
 };
 
 }  // namespace sky

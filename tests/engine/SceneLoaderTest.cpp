@@ -42,8 +42,29 @@ public:
     }
 };
 
+// A service in the game's style: the first copy survives scene loads, later copies remove themselves.
+class Keeper : public Component {
+public:
+    static inline Ref<Keeper> instance;
+    std::string label;
+    int starts = 0;
+    void Awake() override {
+        if (!instance) {
+            instance = this;
+            gameObject().DontDestroyOnLoad();
+        } else if (instance.get() != this) {
+            engine().Destroy(&gameObject());
+        }
+    }
+    void Start() override { ++starts; }
+    static void Reflect(TypeBuilder<Keeper>& t) { t.Field("label", &Keeper::label); }
+};
+
 struct SceneLoaderTest : ::testing::Test {
-    SceneLoaderTest() { ComponentRegistry::Global().Add<Widget>("Widget"); }
+    SceneLoaderTest() {
+        ComponentRegistry::Global().Add<Widget>("Widget");
+        ComponentRegistry::Global().Add<Keeper>("Keeper");
+    }
     Engine engine{EngineOptions{SKYBUS_TEST_FIXTURES "/assets", {}, true}};
     std::optional<SceneLoader::Roots> Load(const std::string& text, std::string* err) {
         SceneLoader loader(engine);
@@ -158,4 +179,28 @@ TEST_F(SceneLoaderTest, InstantiateClonesAndRemapsInnerReferences) {
     auto* w = copy->GetComponent<Widget>();
     EXPECT_EQ(w->count, 4);
     EXPECT_EQ(w->other.get(), copy->Find("Kid"));
+}
+
+TEST_F(SceneLoaderTest, PersistentObjectsSurviveLoadsAndLaterCopiesRemoveThemselves) {
+    Keeper::instance.reset();
+    ASSERT_TRUE(engine.LoadSceneNow("PersistA"));
+    engine.Frame(1 / 60.0);
+    Ref<Keeper> first = Keeper::instance;
+    ASSERT_TRUE(first);
+    Ref<GameObject> local(engine.FindPath("Local"));
+    engine.LoadScene("PersistB");  // happens at the end of this frame
+    EXPECT_EQ(engine.activeSceneName(), "PersistA");
+    engine.Frame(1 / 60.0);
+    EXPECT_EQ(engine.activeSceneName(), "PersistB");
+    engine.Frame(1 / 60.0);
+    EXPECT_FALSE(local);
+    EXPECT_NE(engine.FindPath("Other"), nullptr);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(Keeper::instance.get(), first.get());
+    EXPECT_EQ(first->label, "first");
+    EXPECT_EQ(first->starts, 1);
+    int services = 0;
+    for (auto& r : engine.roots()) services += r->name == "Service";
+    EXPECT_EQ(services, 1);
+    Keeper::instance.reset();
 }

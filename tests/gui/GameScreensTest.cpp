@@ -295,11 +295,15 @@ TEST_F(GameScreensTest, FirstStartThroughTheMenusToLevelOneComplete) {
 
     p = Load("04-showroom");
     Check(p, showroom);
-    // The yellow bus stands near the turntable's centre, however far it has turned.
+    // The yellow bus stands near the turntable's centre, however far it has turned (its shaded
+    // side is a dark yellow), on the white disc of the stand.
     float size = p.w * 0.12f;
-    float yellow = p.Share({busAt - size, busAt + size},
-                           [](glm::vec3 c) { return c.r > 170 && c.g > 120 && c.b < 100 && c.r - c.b > 100; });
+    UiRect around{busAt - size, busAt + size};
+    float yellow = p.Share(around, [](glm::vec3 c) { return c.r > 120 && c.g > 0.55f * c.r && c.b < 0.35f * c.r; });
     EXPECT_GT(yellow, 0.15f) << "no bus on the stand around (" << busAt.x << ", " << busAt.y << ")";
+    float disc = p.Share({{around.min.x, busAt.y}, around.max},
+                         [](glm::vec3 c) { return std::min({c.r, c.g, c.b}) > 190; });
+    EXPECT_GT(disc, 0.1f) << "no stand under the bus";
 
     p = Load("05-levels");
     Check(p, levels);
@@ -449,6 +453,8 @@ TEST_F(GameScreensTest, HornIsHeardUnlessTheSoundIsSwitchedOff) {
         std::printf("[ artefact ] %s (raw stereo float32, 48 kHz)\n", capture.c_str());
         ASSERT_GT(x.size(), size_t{SynthClips::kSampleRate}) << "the disk driver captured less than a second";
         ClipMatch m = FindClip(x, tmpl);
+        std::printf("%s: best horn match %.3f at %.2f s, level %.2f\n", r.name, m.score,
+                    double(m.at) / SynthClips::kSampleRate, m.gain);
         if (!r.off) {
             EXPECT_GT(m.score, 0.8) << "no horn in the output (best match " << m.score << " at "
                                     << double(m.at) / SynthClips::kSampleRate << " s)";

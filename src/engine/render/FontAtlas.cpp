@@ -80,7 +80,8 @@ bool FontAtlas::Load(const std::filesystem::path& ttf, std::string* error) {
     dirtyY1_ = kAtlasSize;
     loaded_ = true;
     full_ = false;
-    for (char32_t c = 32; c < 127; ++c) Get(c);
+    // Glyphs are baked as text first needs them: baking the whole printable range up front would
+    // hold the first frame back by tens of milliseconds.
     return true;
 }
 

@@ -12,7 +12,7 @@ namespace sky {
 // Code points of a UTF-8 text; malformed or truncated sequences become U+FFFD, never a crash.
 std::u32string DecodeUtf8(std::string_view utf8);
 
-// Signed-distance glyphs of one font, rasterised on first use into a single-channel atlas, so any
+// Signed-distance glyphs of one font, each rasterised on its first use into a single-channel atlas, so any
 // character the font has can be shown at any size from one texture. Metrics are in pixels of the
 // base size; scale them by (pixelSize / basePixelSize()).
 class FontAtlas {

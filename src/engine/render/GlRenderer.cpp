@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <cstdio>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -886,23 +884,24 @@ void GlRenderer::Render(Engine& engine) {
     if (!ready_) return;
     stats_ = {};
     const int quality = std::clamp(engine.screen().qualityLevel(), 0, 2);
-    static const std::string kx = getenv("SKYX") ? getenv("SKYX") : "";
-    if (kx.find('W') == std::string::npos) RenderWorld(engine, quality);
-    if (kx.find('U') == std::string::npos) RenderUi(engine);
-    if (kx.find('Q') != std::string::npos) { static int n = 0; if (++n % 60 == 0) fprintf(stderr, "quads %d draws %d meshes %d\n", stats_.uiQuads, stats_.drawCalls, stats_.meshInstances); }
-    CaptureIfRequested();
-}
-
-void GlRenderer::RenderUi(Engine& engine) {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, width_, height_);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
+    // The 2D layer is laid out first: when a full-screen page hides the world, it is not drawn.
     ui_->Begin(width_, height_);
     DrawCanvases(engine, *ui_);
     for (Overlay* o : engine.overlays())
         if (o && o->visible()) ui_->DrawOverlay(*o);
     ui_->End();
+    stats_.worldHidden = ui_->coversWindow();
+    if (!stats_.worldHidden) RenderWorld(engine, quality);
+    RenderUi();
+    CaptureIfRequested();
+}
+
+void GlRenderer::RenderUi() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width_, height_);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    ui_->Submit();
     stats_.drawCalls += ui_->drawCalls();
     stats_.uiQuads = ui_->quadCount();
 }

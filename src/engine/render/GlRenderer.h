@@ -53,6 +53,7 @@ public:
         int rainDrops = 0;
         int spotLights = 0;
         int uiQuads = 0;
+        bool worldHidden = false;  // an opaque full-screen page covered it; not drawn
     };
     const FrameStats& stats() const { return stats_; }
     FontAtlas& font();
@@ -95,7 +96,7 @@ private:
     void DrawBucket(int kind, size_t count, size_t offset);
     void UploadInstances();
     void RenderWorld(Engine& engine, int quality);
-    void RenderUi(Engine& engine);
+    void RenderUi();
     void CaptureIfRequested();
 
     int width_ = 1280, height_ = 720;

@@ -204,21 +204,19 @@ void UiPainter::Begin(int width, int height) {
     height_ = std::max(height, 1);
     vertices_.clear();
     runs_.clear();
+    clips_.assign(1, std::nullopt);
     clip_.reset();
+    coversWindow_ = false;
     drawCalls_ = quads_ = 0;
+}
+
+void UiPainter::End() {}
+
+void UiPainter::Submit() {
     glDisable(GL_SCISSOR_TEST);
+    if (vertices_.empty()) return;
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-}
-
-void UiPainter::End() {
-    Flush();
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_BLEND);
-}
-
-void UiPainter::Flush() {
-    if (vertices_.empty()) return;
     int y0, y1;
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, atlasTex_);
@@ -226,15 +224,6 @@ void UiPainter::Flush() {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y0, FontAtlas::kAtlasSize, y1 - y0, GL_RED, GL_UNSIGNED_BYTE,
                         font_.pixels().data() + static_cast<size_t>(y0) * FontAtlas::kAtlasSize);
-    }
-    if (clip_) {
-        glEnable(GL_SCISSOR_TEST);
-        int x = static_cast<int>(std::floor(clip_->min.x)), y = static_cast<int>(std::floor(clip_->min.y));
-        int w = std::max(0, static_cast<int>(std::ceil(clip_->max.x)) - x);
-        int h = std::max(0, static_cast<int>(std::ceil(clip_->max.y)) - y);
-        glScissor(x, height_ - (y + h), w, h);
-    } else {
-        glDisable(GL_SCISSOR_TEST);
     }
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
@@ -244,13 +233,31 @@ void UiPainter::Flush() {
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
     constexpr size_t kMaxQuads = 16384;
     const size_t quads = vertices_.size() / 4;
-    runs_.push_back({quads, -1});
+    runs_.push_back({quads, -1, 0});
+    int clipNow = 0;
+    int classNow = -1;
     for (size_t r = 0; r + 1 < runs_.size(); ++r) {
-        const GLuint program = programs_[static_cast<size_t>(runs_[r].shaderClass)];
-        glUseProgram(program);
-        glUniform2f(gl::Uniform(program, "uScreen"), static_cast<float>(width_), static_cast<float>(height_));
-        glUniform1i(gl::Uniform(program, "uAtlas"), 0);
-        for (size_t first = runs_[r].firstQuad; first < runs_[r + 1].firstQuad; first += kMaxQuads) {
+        const Run& run = runs_[r];
+        if (run.clip != clipNow) {
+            clipNow = run.clip;
+            if (const auto& c = clips_[static_cast<size_t>(clipNow)]) {
+                glEnable(GL_SCISSOR_TEST);
+                int x = static_cast<int>(std::floor(c->min.x)), y = static_cast<int>(std::floor(c->min.y));
+                int w = std::max(0, static_cast<int>(std::ceil(c->max.x)) - x);
+                int h = std::max(0, static_cast<int>(std::ceil(c->max.y)) - y);
+                glScissor(x, height_ - (y + h), w, h);
+            } else {
+                glDisable(GL_SCISSOR_TEST);
+            }
+        }
+        if (run.shaderClass != classNow) {
+            classNow = run.shaderClass;
+            const GLuint program = programs_[static_cast<size_t>(classNow)];
+            glUseProgram(program);
+            glUniform2f(gl::Uniform(program, "uScreen"), static_cast<float>(width_), static_cast<float>(height_));
+            glUniform1i(gl::Uniform(program, "uAtlas"), 0);
+        }
+        for (size_t first = run.firstQuad; first < runs_[r + 1].firstQuad; first += kMaxQuads) {
             size_t n = std::min(kMaxQuads, runs_[r + 1].firstQuad - first);
             // Shift the vertex pointers instead of the indices so the static index pattern serves.
             const size_t at = first * 4 * sizeof(Vertex);
@@ -262,9 +269,10 @@ void UiPainter::Flush() {
             ++drawCalls_;
         }
     }
+    runs_.pop_back();
     glBindVertexArray(0);
-    vertices_.clear();
-    runs_.clear();
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
 }
 
 void UiPainter::SetClip(const std::optional<UiRect>& rect) {
@@ -273,13 +281,15 @@ void UiPainter::SetClip(const std::optional<UiRect>& rect) {
         return !a || (a->min == b->min && a->max == b->max);
     };
     if (same(rect, clip_)) return;
-    Flush();
     clip_ = rect;
+    clips_.push_back(rect);
 }
 
 void UiPainter::Push(const Vertex (&v)[4]) {
     const int shaderClass = ShaderClass(v[0].shape.x);
-    if (runs_.empty() || runs_.back().shaderClass != shaderClass) runs_.push_back({vertices_.size() / 4, shaderClass});
+    const int clip = static_cast<int>(clips_.size()) - 1;
+    if (runs_.empty() || runs_.back().shaderClass != shaderClass || runs_.back().clip != clip)
+        runs_.push_back({vertices_.size() / 4, shaderClass, clip});
     vertices_.insert(vertices_.end(), std::begin(v), std::end(v));
     ++quads_;
 }
@@ -298,6 +308,11 @@ void UiPainter::Quad(const UiRect& full, const UiRect& drawn, Color color, Shape
         if (mirrorX) l.x = -l.x;
         return l;
     };
+    if (shape == Shape::Solid && color.a >= 1.0f && d.min.x <= 0.0f && d.min.y <= 0.0f &&
+        d.max.x >= static_cast<float>(width_) && d.max.y >= static_cast<float>(height_) &&
+        (!clip_ || (clip_->min.x <= 0.0f && clip_->min.y <= 0.0f && clip_->max.x >= static_cast<float>(width_) &&
+                    clip_->max.y >= static_cast<float>(height_))))
+        coversWindow_ = true;
     glm::vec2 p0 = d.min, p1{d.max.x, d.min.y}, p2 = d.max, p3{d.min.x, d.max.y};
     const Vertex v[4] = {{p0, local(p0), col, sh}, {p1, local(p1), col, sh}, {p2, local(p2), col, sh}, {p3, local(p3), col, sh}};
     Push(v);

@@ -28,8 +28,13 @@ public:
     bool Init(std::string* error);
     FontAtlas& font() { return font_; }
 
+    // Begin..End records the frame's 2D layer without touching GL; Submit() draws it. In between,
+    // coversWindow() tells whether an opaque quad hides everything beneath (a full-screen menu
+    // page), so the world need not be drawn at all.
     void Begin(int width, int height);
     void End();
+    void Submit();
+    bool coversWindow() const { return coversWindow_; }
 
     // `full` is the shape's whole rect; `drawn` the part of it to cover (a partial fill).
     void Quad(const UiRect& full, const UiRect& drawn, Color color, Shape shape, float radius = 0.0f,
@@ -64,18 +69,20 @@ private:
         uint32_t color;    // RGBA8
         glm::vec4 shape;   // mode, half width, half height, radius / text threshold
     };
-    void Flush();
     void Push(const Vertex (&v)[4]);
 
     static constexpr int kClasses = 4;  // solid, text, rounded/ellipse/glow, outlines
     struct Run {
         size_t firstQuad;
         int shaderClass;
+        int clip;  // index into clips_
     };
 
     FontAtlas font_;
     std::array<GLuint, kClasses> programs_{};
     std::vector<Run> runs_;
+    std::vector<std::optional<UiRect>> clips_;
+    bool coversWindow_ = false;
     GLuint vao_ = 0, vbo_ = 0, ibo_ = 0, atlasTex_ = 0;
     size_t vboCapacity_ = 0;
     std::vector<Vertex> vertices_;
