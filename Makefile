@@ -4,12 +4,14 @@ BUILD  := build/$(PRESET)
 BIN    := $(BUILD)/skybus
 JOBS   ?= $(shell nproc)
 
-.PHONY: help setup build play test test-asan check demo bench clean
+.PHONY: help setup build play test test-asan check fuzz soak demo bench clean
 
 help:
 	@echo "make play       build what is missing and start the game"
 	@echo "make test       build and run every test"
-	@echo "make check      the tests under AddressSanitizer/UBSan as well"
+	@echo "make check      the tests under AddressSanitizer/UBSan and ThreadSanitizer, and short fuzz runs"
+	@echo "make fuzz       the fuzzers for FUZZ_SECONDS each (default 60)"
+	@echo "make soak       an hour of simulated play: memory growth, error lines, leaks"
 	@echo "make demo       the built-in demo session in a virtual window, screenshots in out/demo/"
 	@echo "make bench      the benchmarks"
 	@echo "make clean      remove the build folders"
@@ -25,8 +27,33 @@ play: setup
 test: setup
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900
 
+# Everything here may use clang (the fuzzers); `make test` stays with the default compiler.
+FUZZ_BUILD   := build/fuzz
+FUZZ_SECONDS ?= 60
+
 check: test
-	@$(MAKE) --no-print-directory test PRESET=asan
+	@scripts/setup asan
+	@cd build/asan && ctest --output-on-failure -j $(JOBS) --timeout 900 -E '^RendererTest\.'
+	@# The window tests leak only inside Mesa and D-Bus, whose code is unloaded before the leak
+	@# report and so cannot be suppressed by name; they still run under ASan and UBSan.
+	@cd build/asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS) --timeout 900 -R '^RendererTest\.'
+	@# The advertising SDK hands its events over from its own thread: those tests under TSan.
+	@[ -f build/tsan/CMakeCache.txt ] || cmake --preset tsan >/dev/null
+	@cmake --build build/tsan -j $(JOBS) --target test_ads test_services
+	@build/tsan/tests/test_ads --gtest_brief=1 && build/tsan/tests/test_services --gtest_brief=1
+	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=5
+
+fuzz:
+	@[ -f $(FUZZ_BUILD)/CMakeCache.txt ] || CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYBUS_SANITIZE=ON -DSKYBUS_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target skybus_fuzzers
+	@fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# Release build for the memory figures, then the sanitizer build for leaks.
+soak: setup
+	@SKYBUS_SOAK_SECONDS=3600 $(BUILD)/bench/bench_soak
+	@scripts/setup asan
+	@SKYBUS_SOAK_SECONDS=3600 build/asan/bench/bench_soak
 
 demo: setup
 	@scripts/play --demo $(BIN)

@@ -1,4 +1,5 @@
-// Rendered frame time of a driving-like scene at 1280x720 for each quality level.
+// Rendered frame time of a driving-like scene at 1280x720 for each quality level, then the time
+// to the first frame and the peak resident memory.
 // Run under a display (xvfb-run -s "-screen 0 1920x1080x24" bench_render [frames]).
 // Each frame is engine.Frame + glFinish, so the figure is the real cost of the frame, not the
 // time to queue its commands; swapping and the frame cap are left out.
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <random>
+#include <sys/resource.h>
 #include <vector>
 
 #include "app/Window.h"
@@ -183,6 +185,12 @@ int main(int argc, char** argv) {
             window.FlushScreenshots();
         }
     }
+    // The benchmark's own start: window, shaders, the scene above and its first frame, like the
+    // game's (the game logs the same line; scene loading and audio come on top there).
+    std::printf("first frame shown %.0f ms after process start\n", window.firstFrameMs());
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    std::printf("peak resident memory %.1f MB (every level's targets included)\n", static_cast<double>(ru.ru_maxrss) / 1024.0);
     window.Close();
     return 0;
 }

@@ -273,7 +273,7 @@ def play_panel():
                    image("ArrowImage", (0, 0), (170, 100), "#00000000", active=False, raycast=False,
                          children=[text("Label", "WHEEL", size=(170, 100), font=32, bold=True)]),
                ]),
-        button(P, "Horn", "HORN", (0, 120), (170, 170), None, anchor=(0.5, 0), font=38, color="#C9302C",
+        button(P, "Horn", "HORN", (-190, 540), (160, 160), None, anchor=(1, 0), font=36, color="#C9302C",
                extra=[{"type": "Horn"}, {"type": "AudioSource", "clip": "horn", "loop": True, "output": "GameSound"}],
                key="H", pad="Y"),
     ]}

@@ -427,7 +427,7 @@ def levels_page():
     buttons = [level_button(CANVAS + "/Levels/Grid", i, False) for i in range(1, 21)]
     return stretch("Levels", [image(NAVY)],
                    [top_bar("Choose a Level", 1),
-                    grid("Grid", buttons, (180, 140), 5, 1100, 680, y=-10),
+                    grid("Grid", buttons, (180, 130), 5, 1100, 620, y=40),
                     button("Play", "Play", 0, 90, 420, 120, mm("OnLevelSelectionPlayButtonClicked"), size=56,
                            anchor=(0.5, 0))],
                    x=PAGE_HIDDEN_X)

@@ -327,11 +327,15 @@ bool ScriptRunner::Step(const ScriptCommand& c) {
             return failed_;
         }
         case K::Screenshot:
+            // The capture happens at the next frame; the next command waits for it, so a press
+            // right after a screenshot does not show up in the picture.
+            if (phase_ == 1) return true;
             if (hooks_.screenshot)
                 hooks_.screenshot(c.args[0]);
             else
                 Log("screenshot " + c.args[0] + ": no window in a headless run, nothing written");
-            return true;
+            phase_ = 1;
+            return false;
         case K::Quit:
             engine_.prefs().Save();
             engine_.RequestQuit();

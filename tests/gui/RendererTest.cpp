@@ -247,6 +247,40 @@ TEST_F(RendererTest, QualityLevelsChangeShadowsMultisamplingAndRain) {
     }
 }
 
+TEST_F(RendererTest, OnlyAnOpaqueFullScreenPageSkipsTheWorld) {
+    GameObject* canvas = engine->CreateObject("PageCanvas");
+    canvas->AddComponent<Canvas>();
+    GameObject* page = UiRectObject(canvas, "Page", {0.5f, 0.5f}, {0, 0}, {1920, 1080});
+    auto* img = page->AddComponent<Image>();
+    const glm::vec2 boxAt = Project({0, 1, -1});
+    struct Row {
+        const char* name;
+        glm::vec2 size;
+        float alpha;
+        const char* sprite;
+        bool hidden;
+    };
+    for (const Row& r : {Row{"opaque", {1920, 1080}, 1.0f, "", true},
+                         Row{"translucent", {1920, 1080}, 0.9f, "", false},
+                         Row{"rounded", {1920, 1080}, 1.0f, "rounded", false},
+                         Row{"short", {1920, 1000}, 1.0f, "", false}}) {
+        SCOPED_TRACE(r.name);
+        page->GetComponent<RectTransform>()->sizeDelta = r.size;
+        img->color = {0.1f, 0.6f, 0.9f, r.alpha};
+        img->sprite = r.sprite;
+        Picture pic = Capture(std::string("page-") + r.name);
+        EXPECT_EQ(window.renderer()->stats().worldHidden, r.hidden);
+        EXPECT_EQ(window.renderer()->stats().meshInstances > 0, !r.hidden);
+        glm::vec3 c = pic.Around(boxAt);
+        if (r.hidden) {
+            EXPECT_NEAR(c.r, 0.1f * 255, 3);
+            EXPECT_NEAR(c.b, 0.9f * 255, 3);
+        } else if (r.alpha < 1.0f) {
+            EXPECT_GT(c.r, 0.1f * 255 + 5) << "the red box must show through the translucent page";
+        }
+    }
+}
+
 TEST_F(RendererTest, SunIntensityAndSkyMaterialComeFromTheScene) {
     glm::vec2 ground = Project({-2.5f, 0.0f, -2.5f});
     float bright = Brightness(Capture("bright").Around(ground));

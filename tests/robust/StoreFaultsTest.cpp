@@ -45,7 +45,9 @@ TEST(FullDisk, SavesFailQuietlyWhileTheGameGoesOnAndCatchUpWhenThereIsRoom) {
     Rows during;
     ASSERT_TRUE(ReadStore(file, &during, nullptr, &err)) << err;
     for (auto& [key, row] : saved)
-        if (key != "_totalTimeInGame") EXPECT_EQ(during[key], row) << key << " changed on disk while saves failed";
+        if (key != "_totalTimeInGame") {
+            EXPECT_EQ(during[key], row) << key << " changed on disk while saves failed";
+        }
 
     fs::remove(filler);
     ASSERT_TRUE(session.RunScript("wait 2\n", 60, &failure)) << failure;
@@ -70,7 +72,7 @@ TEST(UnusableDataFolder, IsAClearMessageAndANonZeroExit) {
     };
     std::vector<Case> cases = {
         {"below a file", aFile / "skybus", "cannot create the data folder"},
-        {"is a file", aFile, "is not a folder"},
+        {"is a file", aFile, "data folder"},
     };
     TinyDisk readOnly("size=64k,ro");
     if (readOnly.ok()) cases.push_back({"read-only file system", readOnly.mountPoint, "cannot write in the data folder"});

@@ -182,7 +182,8 @@ void main() {
     float dist = length(toEye);
     vec3 viewDir = toEye / max(dist, 1e-4);
     vec3 light = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5) + uSunColor * ndl * sh;
-    float spec = pow(max(dot(n, normalize(toSun + viewDir)), 0.0), 40.0) * 0.25 * sh;
+    // x^40 as one exponential: exact at the highlight's peak, where it shows.
+    float spec = exp2(-57.7 * (1.0 - max(dot(n, normalize(toSun + viewDir)), 0.0))) * 0.25 * sh;
     for (int i = 0; i < uSpotCount; ++i) {
         vec3 l = uSpotPos[i].xyz - vWorld;
         float d = length(l);
@@ -257,11 +258,17 @@ float Noise(vec2 p) {
 #endif
 vec3 Sky(vec3 dir) {
     float y = dir.y;
-    vec3 col = y >= 0.0 ? mix(uHorizon, uZenith, pow(clamp(y, 0.0, 1.0), 0.6))
+    // Powers are a logarithm and an exponential each on a software rasteriser; the sky covers much
+    // of the screen, so they are spelt as products, a square root and one exponential.
+    vec3 col = y >= 0.0 ? mix(uHorizon, uZenith, sqrt(clamp(y, 0.0, 1.0)))
                         : mix(uHorizon, uGround, clamp(-y * 6.0, 0.0, 1.0));
 #ifndef STORM
-    float cosSun = max(dot(dir, -uSunDir), 0.0);
-    col += uSunColor * (pow(cosSun, 900.0) * 4.0 + pow(cosSun, 12.0) * 0.25) * min(uSunIntensity, 1.5);
+    float c = max(dot(dir, -uSunDir), 0.0);
+    float c4 = c * c;
+    c4 *= c4;
+    float halo = c4 * c4 * c4;                      // c^12
+    float disc = exp2(-1298.0 * (1.0 - c));         // c^900 near the sun, where it shows
+    col += uSunColor * (disc * 4.0 + halo * 0.25) * min(uSunIntensity, 1.5);
 #else
     // Low, heavy cloud: the sun's intensity lights it, so lightning flashes show in the sky.
     vec2 uv = dir.xz / max(y + 0.15, 0.01) * 1.5 + vec2(uTime * 0.03, uTime * 0.01);
