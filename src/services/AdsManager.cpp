@@ -170,7 +170,7 @@ void AdsManager::ShowInterstitial() { PromoInterstitial->Show(); }
 
 // A show point never waits for a load: each retry only asks the fresh interstitial at once, which
 // lets a provider that answers synchronously fill it; the last load is left for the next point.
-void AdsManager::ShowAdsOnGameOver() {
+void AdsManager::ShowWithUpToThreeLoads() {
     if (InterstitialLoaded()) return ShowInterstitial();
     InitInterstitial();
     if (InterstitialLoaded()) return ShowInterstitial();
@@ -179,14 +179,9 @@ void AdsManager::ShowAdsOnGameOver() {
     InitInterstitial();
 }
 
-void AdsManager::ShowAdOnLoading() {
-    if (InterstitialLoaded()) return ShowInterstitial();
-    InitInterstitial();
-    if (InterstitialLoaded()) return ShowInterstitial();
-    InitInterstitial();
-    if (InterstitialLoaded()) return ShowInterstitial();
-    InitInterstitial();
-}
+void AdsManager::ShowAdsOnGameOver() { ShowWithUpToThreeLoads(); }
+
+void AdsManager::ShowAdOnLoading() { ShowWithUpToThreeLoads(); }
 
 void AdsManager::ShowAdOnGameComplete() {
     if (InterstitialLoaded()) return ShowInterstitial();

@@ -98,6 +98,8 @@ private:
     void CreateBanner(Slot slot, ads::AdSize size, ads::AdPosition position);
     void ShowSlot(Slot slot);
     bool InterstitialLoaded() const;
+    // The game-over and loading show points share their steps: up to three fresh loads.
+    void ShowWithUpToThreeLoads();
     void ShowInterstitial();
     void SetUpRewardedVideo();
     ads::RewardBasedVideoAd& Video();
