@@ -128,6 +128,12 @@ double CpuMs() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
+double PeakMb() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return static_cast<double>(ru.ru_maxrss) / 1024.0;
+}
+
 double Percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
     size_t i = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
@@ -152,8 +158,8 @@ int main(int argc, char** argv) {
     BuildScene(engine);
     std::printf("renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     std::printf("resolution %dx%d, %d frames per level\n", window.drawableSize().x, window.drawableSize().y, frames);
-    std::printf("%-8s %10s %10s %10s %10s %8s %8s %8s %8s\n", "quality", "median ms", "p99 ms", "mean fps",
-                "cpu ms", "draws", "meshes", "casters", "samples");
+    std::printf("%-8s %10s %10s %10s %10s %8s %8s %8s %8s %8s\n", "quality", "median ms", "p99 ms", "mean fps",
+                "cpu ms", "draws", "meshes", "casters", "samples", "peak MB");
     for (int q = 0; q <= 2; ++q) {
         engine.screen().SetQualityLevel(q);
         std::vector<double> ms, cpu;
@@ -174,9 +180,9 @@ int main(int argc, char** argv) {
         double sum = 0;
         for (double m : ms) sum += m;
         const auto& st = window.renderer()->stats();
-        std::printf("%-8d %10.2f %10.2f %10.1f %10.2f %8d %8d %8d %8d\n", q, Percentile(ms, 0.5),
+        std::printf("%-8d %10.2f %10.2f %10.1f %10.2f %8d %8d %8d %8d %8.1f\n", q, Percentile(ms, 0.5),
                     Percentile(ms, 0.99), 1000.0 * static_cast<double>(ms.size()) / sum, Percentile(cpu, 0.5), st.drawCalls, st.meshInstances, st.shadowCasters,
-                    st.samples);
+                    st.samples, PeakMb());
         if (const char* shot = std::getenv("SKYBUS_BENCH_SHOT")) {
             window.Screenshot(std::string(shot) + "/bench-q" + std::to_string(q) + ".png");
             window.PumpEvents();
@@ -188,9 +194,7 @@ int main(int argc, char** argv) {
     // The benchmark's own start: window, shaders, the scene above and its first frame, like the
     // game's (the game logs the same line; scene loading and audio come on top there).
     std::printf("first frame shown %.0f ms after process start\n", window.firstFrameMs());
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    std::printf("peak resident memory %.1f MB (every level's targets included)\n", static_cast<double>(ru.ru_maxrss) / 1024.0);
+    std::printf("peak resident memory %.1f MB (every level's targets included)\n", PeakMb());
     window.Close();
     return 0;
 }

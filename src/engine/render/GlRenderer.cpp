@@ -706,7 +706,11 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
         glViewport(0, 0, shadowSize, shadowSize);
         glClear(GL_DEPTH_BUFFER_BIT);
-        glDisable(GL_CULL_FACE);
+        // The map keeps the surface nearest the sun, which is a closed mesh's sunward (front) side
+        // anyway; skipping the far side halves the rasterising.
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glFrontFace(GL_CCW);
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.5f, 3.0f);
         glUseProgram(depthProgram_);
