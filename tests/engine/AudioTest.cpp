@@ -109,7 +109,7 @@ TEST_F(AudioTest, LevelFollowsTheGroupChainInDecibels) {
     EXPECT_EQ(mixer.voiceCount(), 0);
 }
 
-TEST_F(AudioTest, SineThroughUnityGroupHasItsRmsOnBothChannels) {
+TEST_F(AudioTest, SineThroughZeroDecibelGroupHasItsRmsOnBothChannels) {
     Source* s = MakeSource(Sine(0.8f, 1000.0, 48000), mixer.Group("GameSound"));
     s->Play();
     Stereo out = Render(mixer, 4800);  // a whole number of 1 kHz cycles
