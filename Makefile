@@ -3,6 +3,8 @@ PRESET ?= default
 BUILD  := build/$(PRESET)
 BIN    := $(BUILD)/skybus
 JOBS   ?= $(shell nproc)
+# The build tool under cmake would otherwise name every folder it enters and leaves.
+MAKEFLAGS += --no-print-directory
 
 .PHONY: help setup build play test test-asan check fuzz soak demo bench clean
 
@@ -45,6 +47,7 @@ check: test
 	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=5
 
 fuzz:
+	@scripts/setup --packages-only fuzz
 	@[ -f $(FUZZ_BUILD)/CMakeCache.txt ] || CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYBUS_SANITIZE=ON -DSKYBUS_FUZZ=ON >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target skybus_fuzzers

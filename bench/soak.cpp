@@ -21,6 +21,16 @@
 
 namespace {
 
+bool g_failed = false;
+
+// ASan keeps freed memory in quarantine, so resident size there says nothing about leaks; that
+// build answers the leak question at exit instead.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMeasureMemory = false;
+#else
+constexpr bool kMeasureMemory = true;
+#endif
+
 long ResidentKb() {
     std::ifstream statm("/proc/self/statm");
     long size = 0, resident = 0;
@@ -62,11 +72,13 @@ void BM_Soak(benchmark::State& state) {
         o.ads.loadLatencyMs = 0;
         sky::GameSession session(o);
         if (!session.ok() || !session.Start()) {
+            g_failed = true;
             state.SkipWithError(("the game did not start: " + session.error()).c_str());
             return;
         }
         std::string failure;
         if (!session.RunScript("press LoadingGame.RelevantOrIrrelevantAds(ShowRelevant)\n", 60, &failure)) {
+            g_failed = true;
             state.SkipWithError(failure.c_str());
             return;
         }
@@ -76,6 +88,7 @@ void BM_Soak(benchmark::State& state) {
         while (session.engine().time().realtime() - start < seconds) {
             int level = levels % 20 + 1;
             if (!session.RunScript(LevelScript(level), 900, &failure)) {
+                g_failed = true;
                 state.SkipWithError(("level " + std::to_string(level) + ": " + failure).c_str());
                 break;
             }
@@ -99,12 +112,24 @@ void BM_Soak(benchmark::State& state) {
         std::fprintf(stderr, "soak: %d levels in %.0f s of play; resident %ld kB after the first level, %ld kB peak, %ld kB at the end; %d error lines%s%s\n",
                      levels, session.engine().time().realtime() - start, afterFirst, peak, end, errors,
                      errors ? ", first: " : "", firstError.c_str());
-        if (peak - afterFirst >= 2048) state.SkipWithError("resident memory grew by 2 MB or more after the first level");
-        if (errors > 0) state.SkipWithError(("error line in the log: " + firstError).c_str());
+        if (kMeasureMemory && peak - afterFirst >= 2048) {
+            g_failed = true;
+            state.SkipWithError("resident memory grew by 2 MB or more after the first level");
+        }
+        if (errors > 0) {
+            g_failed = true;
+            state.SkipWithError(("error line in the log: " + firstError).c_str());
+        }
     }
 }
 BENCHMARK(BM_Soak)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// `make soak` must fail when a target is missed, which a skipped benchmark alone does not do.
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return g_failed ? 1 : 0;
+}

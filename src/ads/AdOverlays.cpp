@@ -99,6 +99,16 @@ void BannerOverlay::Draw(OverlayPainter& painter) {
     }
 }
 
+bool BannerOverlay::Covers(glm::vec2 position) const {
+    auto& sdk = Sdk::Get();
+    std::lock_guard<std::mutex> lock(sdk.mutex);
+    for (auto& c : sdk.cores)
+        if (c->format == AdFormat::Banner && c->shown && c->loaded &&
+            BannerRect(c->size, c->position).Contains(position.x, position.y))
+            return true;
+    return false;
+}
+
 bool BannerOverlay::OnPointer(glm::vec2 position, bool pressed, bool released) {
     std::string url;
     bool over = false;

@@ -23,6 +23,7 @@ class BannerOverlay : public Overlay {
 public:
     bool visible() const override;
     void Draw(OverlayPainter& painter) override;
+    bool Covers(glm::vec2 position) const override;
     bool OnPointer(glm::vec2 position, bool pressed, bool released) override;
 
 private:

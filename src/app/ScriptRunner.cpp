@@ -9,6 +9,7 @@
 #include "engine/core/Registry.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/PreferenceStore.h"
+#include "engine/render/Overlay.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Input.h"
 #include "engine/ui/RectTransform.h"
@@ -213,6 +214,12 @@ bool ScriptRunner::Step(const ScriptCommand& c) {
                     return true;
                 }
                 pos_ = Center(*b);
+                glm::vec2 onOverlay = WindowToOverlay(pos_, in.windowSize());
+                for (Overlay* o : engine_.overlays())
+                    if (o->visible() && o->Covers(onOverlay)) {
+                        Fail(c, "the button is covered by an advert (ad close or ad complete first)");
+                        return true;
+                    }
                 Component* top = engine_.ui().Raycast(pos_);
                 bool onButton = false;
                 for (GameObject* o = top ? &top->gameObject() : nullptr; o; o = o->parent())

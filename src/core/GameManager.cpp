@@ -66,7 +66,7 @@ PreferenceStore& GameManager::Prefs() const { return engine().prefs(); }
 
 void GameManager::AddToStoredInt(const char* key, int amount) {
     PreferenceStore& prefs = Prefs();
-    prefs.SetInt(key, prefs.GetInt(key, 0) + amount);
+    prefs.SetInt(key, SaturatingAdd(prefs.GetInt(key, 0), amount));
     prefs.Save();
 }
 
@@ -80,7 +80,7 @@ void GameManager::SetData() {
 
     PreferenceStore& prefs = Prefs();
     GameStartCount = prefs.GetInt(GameUtils::GAME_START_COUNT, 0);
-    prefs.SetInt(GameUtils::GAME_START_COUNT, GameStartCount + 1);
+    prefs.SetInt(GameUtils::GAME_START_COUNT, SaturatingAdd(GameStartCount, 1));
     GameStartCount = prefs.GetInt(GameUtils::GAME_START_COUNT, 0);
 
     engine().screen().SetKeepAwake(true);
@@ -171,7 +171,7 @@ Task GameManager::GamePlayTime() {
 }
 
 void GameManager::UpdateCurrencyStatus(int value) {
-    Currency += value;
+    Currency = SaturatingAdd(Currency, value);
     PreferenceStore& prefs = Prefs();
     prefs.SetInt(GameUtils::TAG_CURRENCY, Currency);
     prefs.Save();

@@ -1,4 +1,5 @@
 #pragma once
+#include <limits>
 
 namespace sky {
 
@@ -45,5 +46,14 @@ struct GameUtils {
     static constexpr int VIDEO_AD_REWARD = 100;
     static constexpr int MAX_STARS_TO_EARN = 3;
 };
+
+// Stored counters and the balance stop at the ends of the int range instead of wrapping round:
+// a store edited to INT_MAX must not turn into a negative balance or crash the game.
+inline int SaturatingAdd(int a, int b) {
+    long long sum = static_cast<long long>(a) + b;
+    if (sum > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+    if (sum < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+    return static_cast<int>(sum);
+}
 
 }  // namespace sky

@@ -1,5 +1,7 @@
 #include "services/IntegrationDailyRewards.h"
 
+#include "core/GameUtils.h"
+
 #include <string>
 
 #include "engine/core/Engine.h"
@@ -31,7 +33,7 @@ void IntegrationDailyRewards::OnClaimPrizeDailyRewards(int day) {
     Log(prize->unit);
     Log(std::to_string(prize->reward));
     PreferenceStore& prefs = engine().prefs();
-    prefs.SetInt(MY_REWARD_KEY, prefs.GetInt(MY_REWARD_KEY, 0) + prize->reward);
+    prefs.SetInt(MY_REWARD_KEY, SaturatingAdd(prefs.GetInt(MY_REWARD_KEY, 0), prize->reward));
     prefs.Save();
 }
 

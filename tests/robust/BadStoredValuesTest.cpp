@@ -203,7 +203,7 @@ TEST(BadStoredValues, GameStartsPlaysAndFallsBackForEveryKeyItReads) {
 
 // Disabled until the increments in GameManager (GameStartCount, UpdateCurrencyStatus, the
 // statistics counters) and the daily-reward total saturate instead of overflowing.
-TEST(BadStoredValues, DISABLED_CountersAtTheTopOfTheirRangeDoNotOverflow) {
+TEST(BadStoredValues, CountersAtTheTopOfTheirRangeDoNotOverflow) {
     sky::SetLogQuiet(true);
     for (const Case& c : kTopOfRange) {
         PlayWith(

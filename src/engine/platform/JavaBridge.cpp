@@ -97,6 +97,7 @@ public:
     }
     bool visible() const override { return shown_ && engine_.time().realtime() + Time::kEpsilon < hideAt_; }
     bool OnPointer(glm::vec2, bool, bool) override { return false; }
+    bool Covers(glm::vec2) const override { return false; }
 
     void Draw(OverlayPainter& painter) override {
         if (!visible()) return;

@@ -25,6 +25,8 @@ public:
     virtual void Draw(OverlayPainter& painter) = 0;
     // Pointer in reference-canvas coordinates; return true to take the event from the game's UI.
     virtual bool OnPointer(glm::vec2 /*position*/, bool /*pressed*/, bool /*released*/) { return visible(); }
+    // Whether a press at this point would go to the overlay rather than the game (scripts ask).
+    virtual bool Covers(glm::vec2 /*position*/) const { return visible(); }
 };
 
 }  // namespace sky
