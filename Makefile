@@ -6,7 +6,7 @@ JOBS   ?= $(shell nproc)
 # The build tool under cmake would otherwise name every folder it enters and leaves.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: help setup build play test test-asan check fuzz soak demo bench clean
+.PHONY: help setup build play test test-asan check sanitize fuzz soak demo bench clean
 
 help:
 	@echo "make play       build what is missing and start the game"
@@ -33,7 +33,10 @@ test: setup
 FUZZ_BUILD   := build/fuzz
 FUZZ_SECONDS ?= 60
 
-check: test
+check: test sanitize
+
+# The sanitizer half of `make check` on its own (CI runs `make test` first).
+sanitize:
 	@scripts/setup asan
 	@# The window tests (test_gui) leak only inside Mesa and D-Bus, whose code is unloaded before
 	@# the leak report and so cannot be suppressed by name; they still run under ASan and UBSan.

@@ -27,14 +27,17 @@ class WindowFrontend : public Frontend {
 public:
     explicit WindowFrontend(Engine& engine) : engine_(engine) {}
     ~WindowFrontend() override {
-        window_.Close();
+        // Sound first: it waits for a device still opening, whose SDL set-up must not race the
+        // window's shutdown of SDL.
         engine_.audio().CloseDevice();
+        window_.Close();
     }
     bool Open(const std::filesystem::path& shots, std::string* error) {
         WindowOptions wo;
         wo.screenshotDir = shots;
         if (!window_.Open(engine_, error, wo)) return false;
-        engine_.audio().OpenDevice();  // no device is a log line and silent play
+        // Off the start's path; no device is a log line and silent play.
+        engine_.audio().OpenDeviceAsync();
         return true;
     }
     void PumpEvents() override { window_.PumpEvents(); }

@@ -6,6 +6,7 @@
 #include "app/Demo.h"
 #include "app/Frontend.h"
 #include "app/ScriptRunner.h"
+#include "engine/audio/SynthClips.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Registry.h"
 #include "engine/platform/Log.h"
@@ -42,6 +43,8 @@ std::filesystem::path DefaultAssetsDir() {
 }
 
 GameSession::GameSession(SessionOptions options) : options_(std::move(options)) {
+    // The first scene plays music: its synthesis runs while the window opens instead of after.
+    if (!options_.headless) SynthClips::PrewarmAsync();
     dataDir_ = options_.dataDir;
     if (dataDir_.empty()) {
         char tmpl[] = "/tmp/skybus-session-XXXXXX";

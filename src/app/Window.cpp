@@ -12,6 +12,7 @@
 #include "engine/platform/Log.h"
 #include "engine/platform/PreferenceStore.h"
 #include "engine/render/GlRenderer.h"
+#include "engine/render/UiPainter.h"
 #include "engine/ui/Input.h"
 
 namespace sky {
@@ -97,6 +98,8 @@ bool DesktopWindow::Open(Engine& engine, std::string* error, const WindowOptions
     };
     if (window_) return fail("window already open");
     engine_ = &engine;
+    // The font needs no GL, so it is drawn while SDL finds the display and the driver loads.
+    UiPainter::PreloadFont();
     screenshotDir_ = !options.screenshotDir.empty() ? options.screenshotDir
                      : !engine.options().dataDir.empty() ? engine.options().dataDir / "screenshots"
                                                          : std::filesystem::path("screenshots");

@@ -75,7 +75,21 @@ void AudioMixer::DeviceCallback(void* self, uint8_t* stream, int len) {
     mixer->MixLocked(reinterpret_cast<float*>(stream), frames);
 }
 
+void AudioMixer::JoinOpener() {
+    if (opener_.joinable()) opener_.join();
+}
+
 bool AudioMixer::OpenDevice() {
+    JoinOpener();
+    return OpenDeviceNow();
+}
+
+void AudioMixer::OpenDeviceAsync() {
+    if (device_ || opener_.joinable()) return;
+    opener_ = std::thread([this] { OpenDeviceNow(); });
+}
+
+bool AudioMixer::OpenDeviceNow() {
     if (device_) return true;
     if (!sdlAudioInit_) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -113,6 +127,7 @@ bool AudioMixer::OpenDevice() {
 }
 
 void AudioMixer::CloseDevice() {
+    JoinOpener();
     if (device_) {
         // Not under our mutex: closing waits for a running callback, which takes it.
         SDL_CloseAudioDevice(device_);

@@ -12,16 +12,18 @@
 // existing group fails the load, so a typo cannot quietly bypass the sound setting.
 //
 // Threads: sources, groups and parameters are changed on the main thread; the device callback
-// mixes on SDL's audio thread. Everything the two share sits behind the mixer's own mutex, taken
+// mixes on SDL's audio thread; OpenDeviceAsync opens the device on a short-lived thread. Everything the two share sits behind the mixer's own mutex, taken
 // inside these calls; callers never lock.
 //
 // Device output: stereo interleaved 32-bit float at 48 kHz in blocks of 512 frames. With
 // SDL_AUDIODRIVER=disk SDL writes exactly that, raw, to the file named by SDL_DISKAUDIOFILE.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/audio/Clip.h"
@@ -67,8 +69,12 @@ public:
     // Opens SDL's default output. When none opens, logs one line and returns false; the game
     // then plays silently. Initialises SDL's audio subsystem itself.
     bool OpenDevice();
+    // The same on a thread of its own, returning at once: probing the drivers takes a tenth of a
+    // second, which the game's start should not wait for. Playback is silent (but advancing)
+    // until the device is open. OpenDevice and CloseDevice wait for a pending opening first.
+    void OpenDeviceAsync();
     void CloseDevice();
-    bool deviceOpen() const { return device_ != 0; }
+    bool deviceOpen() const { return device_.load() != 0; }
 
     // Mixes the next `frames` stereo frames into out (2 * frames floats). From the first call
     // on, Update no longer advances playback: only these calls (and a device) do. For tests and
@@ -117,6 +123,8 @@ private:
         int rampLeft = 0;
     };
     static void DeviceCallback(void* self, uint8_t* stream, int len);
+    bool OpenDeviceNow();
+    void JoinOpener();
     void MixLocked(float* out, int frames);
     void AdvanceLocked(double frames);
     void Apply(Voice& v, const ChannelSettings& s) const;
@@ -130,8 +138,9 @@ private:
     ChannelId nextChannel_ = 1;
     Mode mode_ = Mode::Silent;
     double silentCarry_ = 0.0;  // fractional frames Update could not advance yet
-    uint32_t device_ = 0;
-    bool sdlAudioInit_ = false;
+    std::atomic<uint32_t> device_{0};
+    bool sdlAudioInit_ = false;  // only touched by whoever opens or closes, never both at once
+    std::thread opener_;
 };
 
 }  // namespace sky

@@ -4,9 +4,10 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <functional>
-#include <map>
+#include <condition_variable>
+#include <cstring>
 #include <mutex>
+#include <thread>
 
 namespace sky {
 namespace {
@@ -239,6 +240,37 @@ std::vector<float> MakeRain() {
     return s;
 }
 
+// A sine oscillator by rotation: two multiplies and adds a sample instead of a table look-up,
+// and the phase starts at zero like Sin()(f * t). Doubles keep the rotation on the unit circle
+// over the longest note; sin 2x and sin 3x come from the same pair for free.
+struct Phasor {
+    double s = 0.0, c = 1.0, ds, dc;
+    explicit Phasor(double hz) : ds(std::sin(2.0 * kPi * hz / kRate)), dc(std::cos(2.0 * kPi * hz / kRate)) {}
+    void Step() {
+        const double ns = s * dc + c * ds;
+        c = c * dc - s * ds;
+        s = ns;
+    }
+    double Sin2() const { return 2.0 * s * c; }
+    double Sin3() const { return s * (3.0 - 4.0 * s * s); }
+};
+
+// Runs voice(n, t) for `count` frames from `first` and adds it into the loop, wrapping past the end.
+// The voices keep their oscillators and envelopes as running state, so they must see every frame
+// in order.
+template <class Voice>
+void AddNote(std::vector<float>& s, long first, int count, Voice&& voice) {
+    const long n = static_cast<long>(s.size());
+    long at = ((first % n) + n) % n;
+    for (int i = 0; i < count; ++i) {
+        s[static_cast<size_t>(at)] += static_cast<float>(voice(i / kRate));
+        if (++at == n) at = 0;
+    }
+}
+
+// The loop is built on the game's first start before its first scene can play, so the voices
+// run as oscillators and decaying multipliers rather than evaluating sines and exponentials at
+// every frame (that took the better part of the start-up time).
 std::vector<float> MakeMusic() {
     // Eight bars at 120 beats a minute (16 s): C G Am F C G F G, the last G leading back into
     // the first C. Bass on beats one and three, a soft pad, an eighth-note arpeggio and a shaker.
@@ -255,40 +287,50 @@ std::vector<float> MakeMusic() {
     const Chord F{41, {57, 60, 65}, {69, 72, 77, 81}};
     const Chord bars[8] = {C, G, Am, F, C, G, F, G};
     const int arpPattern[8] = {0, 1, 2, 3, 2, 1, 0, 1};
+    // Per-frame factors of the exponential decays.
+    const double bassDecay = std::exp(-1.0 / (0.5 * kRate));
+    const double arpDecay = std::exp(-1.0 / (0.2 * kRate));
+    const double pluckDecay = std::exp(-1.0 / (0.05 * kRate));
 
     std::vector<float> s(static_cast<size_t>(Frames(8 * bar)));
-    auto note = [&](double start, double seconds, const std::function<double(double)>& voice) {
-        const long first = Frames(start);
-        const int count = Frames(seconds);
-        for (int n = 0; n < count; ++n) AddWrapped(s, first + n, static_cast<float>(voice(n / kRate)));
-    };
-
     for (int b = 0; b < 8; ++b) {
         const Chord& ch = bars[b];
         const double t0 = b * bar;
         for (int beat : {0, 2}) {
-            const double f = MidiToHz(ch.bass);
-            note(t0 + beat * 0.5, 0.95, [f](double t) {
-                double env = std::min(1.0, t / 0.01) * std::exp(-t / 0.5) * std::min(1.0, (0.95 - t) / 0.05);
-                return 0.30 * env * (Sin()(f * t) + 0.25 * Sin()(2.0 * f * t));
+            Phasor o(MidiToHz(ch.bass));
+            double decay = 1.0;
+            AddNote(s, Frames(t0 + beat * 0.5), Frames(0.95), [&](double t) {
+                const double env = std::min(1.0, t / 0.01) * decay * std::min(1.0, (0.95 - t) / 0.05);
+                const double v = 0.30 * env * (o.s + 0.25 * o.Sin2());
+                o.Step();
+                decay *= bassDecay;
+                return v;
             });
         }
         for (int p : ch.pad) {
             const double f = MidiToHz(p);
             const double len = bar + 0.4;
-            note(t0, len, [f, len](double t) {
-                double env = std::min(1.0, t / 0.25) * std::min(1.0, (len - t) / 0.4);
-                double v = Sin()(f * 1.0017 * t) + Sin()(f * 0.9983 * t) + 0.2 * Sin()(2.0 * f * t);
-                return 0.045 * env * v;
+            Phasor hi(f * 1.0017), lo(f * 0.9983), octave(2.0 * f);
+            AddNote(s, Frames(t0), Frames(len), [&](double t) {
+                const double env = std::min(1.0, t / 0.25) * std::min(1.0, (len - t) / 0.4);
+                const double v = 0.045 * env * (hi.s + lo.s + 0.2 * octave.s);
+                hi.Step();
+                lo.Step();
+                octave.Step();
+                return v;
             });
         }
         for (int e = 0; e < 8; ++e) {
-            const double f = MidiToHz(ch.arp[arpPattern[e]]);
+            Phasor o(MidiToHz(ch.arp[arpPattern[e]]));
             const double accent = (e % 2 == 0) ? 1.0 : 0.75;
-            note(t0 + e * eighth, 0.5, [f, accent](double t) {
-                double env = std::min(1.0, t / 0.003) * std::exp(-t / 0.2) * std::min(1.0, (0.5 - t) / 0.02);
-                double v = Sin()(f * t) + 0.5 * std::exp(-t / 0.05) * Sin()(2.0 * f * t) + 0.15 * Sin()(3.0 * f * t);
-                return 0.16 * accent * env * v;
+            double decay = 1.0, pluck = 1.0;
+            AddNote(s, Frames(t0 + e * eighth), Frames(0.5), [&](double t) {
+                const double env = std::min(1.0, t / 0.003) * decay * std::min(1.0, (0.5 - t) / 0.02);
+                const double v = 0.16 * accent * env * (o.s + 0.5 * pluck * o.Sin2() + 0.15 * o.Sin3());
+                o.Step();
+                decay *= arpDecay;
+                pluck *= pluckDecay;
+                return v;
             });
         }
     }
@@ -319,23 +361,79 @@ const Recipe kRecipes[] = {
     {"engine", MakeEngine}, {"rain", MakeRain}, {"music", MakeMusic},
 };
 
+// Every clip has one slot, claimed by whichever thread asks first: the prewarming threads or a
+// caller of Get. The others wait for that one rather than building it again.
+struct Slot {
+    enum class State { Idle, Building, Ready };
+    State state = State::Idle;
+    ClipRef clip;
+};
+
+struct Library {
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::array<Slot, std::size(kRecipes)> slots;
+    std::vector<std::thread> workers;
+    bool prewarmed = false;
+
+    // Joined before the slots go: a process that quits during its first second must not leave a
+    // worker writing into freed memory.
+    ~Library() {
+        for (std::thread& t : workers) t.join();
+    }
+
+    ClipRef Build(size_t i) {
+        std::unique_lock<std::mutex> lock(mutex);
+        Slot& slot = slots[i];
+        if (slot.state == Slot::State::Idle) {
+            slot.state = Slot::State::Building;
+            lock.unlock();
+            auto clip = std::make_shared<Clip>();
+            clip->name = kRecipes[i].name;
+            clip->sampleRate = SynthClips::kSampleRate;
+            clip->samples = kRecipes[i].make();
+            lock.lock();
+            slot.clip = std::move(clip);
+            slot.state = Slot::State::Ready;
+            ready.notify_all();
+        }
+        ready.wait(lock, [&] { return slot.state == Slot::State::Ready; });
+        return slot.clip;
+    }
+};
+
+Library& Lib() {
+    static Library library;
+    return library;
+}
+
+size_t Index(const char* name) {
+    for (size_t i = 0; i < std::size(kRecipes); ++i)
+        if (std::strcmp(kRecipes[i].name, name) == 0) return i;
+    return std::size(kRecipes);
+}
+
 }  // namespace
 
 ClipRef SynthClips::Get(const std::string& name) {
-    static std::mutex mutex;
-    static std::map<std::string, ClipRef> cache;
-    std::lock_guard<std::mutex> lock(mutex);
-    if (auto it = cache.find(name); it != cache.end()) return it->second;
-    for (const Recipe& r : kRecipes)
-        if (name == r.name) {
-            auto clip = std::make_shared<Clip>();
-            clip->name = name;
-            clip->sampleRate = kSampleRate;
-            clip->samples = r.make();
-            cache[name] = clip;
-            return clip;
-        }
-    return nullptr;
+    const size_t i = Index(name.c_str());
+    if (i == std::size(kRecipes)) return nullptr;
+    return Lib().Build(i);
+}
+
+void SynthClips::PrewarmAsync() {
+    Library& lib = Lib();
+    std::lock_guard<std::mutex> lock(lib.mutex);
+    if (lib.prewarmed) return;
+    lib.prewarmed = true;
+    // The music is the first scene's and by far the longest, so it gets a thread of its own; the
+    // short effects share a second one and are ready long before the menu can play them.
+    const size_t music = Index("music");
+    lib.workers.emplace_back([&lib, music] { lib.Build(music); });
+    lib.workers.emplace_back([&lib, music] {
+        for (size_t i = 0; i < std::size(kRecipes); ++i)
+            if (i != music) lib.Build(i);
+    });
 }
 
 const std::vector<std::string>& SynthClips::Names() {

@@ -16,6 +16,10 @@ public:
     // The shared clip of that name, built once per process; nullptr for an unknown name.
     // Thread-safe.
     static ClipRef Get(const std::string& name);
+    // Starts building every clip on background threads and returns at once; Get then only waits
+    // for a clip still being built. The game calls it first thing, so the synthesis overlaps
+    // opening the window. Later calls do nothing.
+    static void PrewarmAsync();
     static const std::vector<std::string>& Names();
 };
 

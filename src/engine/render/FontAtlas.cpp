@@ -144,6 +144,10 @@ const FontAtlas::Glyph& FontAtlas::Get(char32_t cp) {
     return glyphs_.emplace(cp, g).first->second;
 }
 
+void FontAtlas::Preload(std::u32string_view codepoints) {
+    for (char32_t c : codepoints) Get(c);
+}
+
 float FontAtlas::Kerning(char32_t a, char32_t b) const {
     if (!impl_) return 0.0f;
     return static_cast<float>(stbtt_GetCodepointKernAdvance(&impl_->info, static_cast<int>(a), static_cast<int>(b))) * scale_;

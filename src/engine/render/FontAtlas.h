@@ -32,6 +32,8 @@ public:
     bool loaded() const { return loaded_; }
 
     const Glyph& Get(char32_t codepoint);
+    // Rasterises these glyphs now rather than on their first use.
+    void Preload(std::u32string_view codepoints);
     float Kerning(char32_t a, char32_t b) const;
     float ascent() const { return ascent_; }
     float descent() const { return descent_; }  // negative: below the baseline

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <memory>
+#include <mutex>
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/render/GlUtil.h"
@@ -154,8 +157,33 @@ UiPainter::Shape UiPainter::ShapeFromSprite(const std::string& s) {
     return Shape::Solid;
 }
 
+namespace {
+std::mutex preloadMutex;
+std::future<std::unique_ptr<FontAtlas>> preloaded;
+}  // namespace
+
+void UiPainter::PreloadFont() {
+    std::lock_guard<std::mutex> lock(preloadMutex);
+    if (preloaded.valid()) return;
+    preloaded = std::async(std::launch::async, [] {
+        auto font = std::make_unique<FontAtlas>();
+        // Failing here is left to Init, which loads again and reports why.
+        if (font->Load(SKYBUS_FONT_PATH, nullptr)) {
+            std::u32string ascii;
+            for (char32_t c = U' '; c <= U'~'; ++c) ascii.push_back(c);
+            font->Preload(ascii);
+        }
+        return font;
+    });
+}
+
 bool UiPainter::Init(std::string* error) {
-    if (!font_.Load(SKYBUS_FONT_PATH, error)) return false;
+    {
+        std::lock_guard<std::mutex> lock(preloadMutex);
+        if (preloaded.valid())
+            if (auto font = preloaded.get(); font->loaded()) font_ = std::move(*font);
+    }
+    if (!font_.loaded() && !font_.Load(SKYBUS_FONT_PATH, error)) return false;
     for (int c = 0; c < kClasses; ++c) {
         const std::string head = "#version 330 core\n#define CLASS " + std::to_string(c) + "\n";
         const std::string vs = head + kUiVs, fs = head + kUiFs;

@@ -27,6 +27,10 @@ public:
     ~UiPainter() override;
     bool Init(std::string* error);
     FontAtlas& font() { return font_; }
+    // Loads the font and draws its printable ASCII glyphs on another thread, for the next Init
+    // to take over: that work then overlaps opening the window and needs no GL. A no-op while
+    // one is pending.
+    static void PreloadFont();
 
     // Begin..End records the frame's 2D layer without touching GL; Submit() draws it. In between,
     // coversWindow() tells whether an opaque quad hides everything beneath (a full-screen menu

@@ -1,0 +1,150 @@
+// Where the game's first start spends its time before the first frame: the same steps as the
+// desktop program (session with window and sound, the Loading scene, the first frame), each
+// stamped in milliseconds since the kernel started the process, so program loading is included.
+// Run under a display, once per fresh process:
+//     xvfb-run -a -s "-screen 0 1920x1080x24" bench_startup [runs]
+// With a count it starts itself that many times and prints the median of each step.
+// `bench_startup clips` times the audio device probe and the synthesis of every clip on its own.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "app/GameSession.h"
+#include "engine/audio/AudioMixer.h"
+#include "engine/audio/SynthClips.h"
+#include "engine/core/Engine.h"
+#include "engine/platform/Log.h"
+
+using namespace sky;
+
+namespace {
+
+double MsSinceProcessStart() {
+    std::ifstream in("/proc/self/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos) return -1.0;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string field;
+    for (int i = 3; i < 22 && rest >> field; ++i) {}
+    unsigned long long startTicks = 0;
+    if (!(rest >> startTicks)) return -1.0;
+    timespec boot{};
+    clock_gettime(CLOCK_BOOTTIME, &boot);
+    const double nowMs = static_cast<double>(boot.tv_sec) * 1e3 + static_cast<double>(boot.tv_nsec) * 1e-6;
+    return nowMs - static_cast<double>(startTicks) * 1e3 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+int Clips() {
+    {
+        // The device probe on its own (SDL's audio subsystem and the default output).
+        auto t0 = std::chrono::steady_clock::now();
+        AudioMixer mixer;
+        const bool open = mixer.OpenDevice();
+        mixer.CloseDevice();
+        std::printf("audio device %s: %.1f ms\n", open ? "opened" : "absent",
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    std::printf("%-10s %10s %10s\n", "clip", "ms", "MB");
+    for (const std::string& name : SynthClips::Names()) {
+        auto t0 = std::chrono::steady_clock::now();
+        ClipRef c = SynthClips::Get(name);
+        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        std::printf("%-10s %10.1f %10.2f\n", name.c_str(), ms,
+                    static_cast<double>(c->samples.size() * sizeof(float)) / 1048576.0);
+    }
+    return 0;
+}
+
+// One start, printed as "step ms" lines for the parent to collect.
+int Once() {
+    const double enter = MsSinceProcessStart();
+    SetLogQuiet(true);
+    const std::filesystem::path data = std::filesystem::temp_directory_path() / ("skybus-startup-" + std::to_string(getpid()));
+    std::filesystem::remove_all(data);
+    {
+        SessionOptions so;
+        so.headless = false;
+        so.fixedDt = 0;
+        so.dataDir = data;
+        LogCapture log;
+        GameSession session(so);
+        const double opened = MsSinceProcessStart();
+        if (!session.ok() || !session.Start("Loading")) {
+            std::fprintf(stderr, "bench_startup: %s\n", session.error().c_str());
+            return 1;
+        }
+        const double loaded = MsSinceProcessStart();
+        session.Step(1.0 / 60.0);
+        const double shown = MsSinceProcessStart();
+        for (int i = 0; i < 30; ++i) session.Step(1.0 / 60.0);
+        const double settled = MsSinceProcessStart();
+        std::printf("main %.1f\nsession %.1f\nscene %.1f\nframe %.1f\nshown %.1f\nlater30 %.1f\n", enter,
+                    opened - enter, loaded - opened, shown - loaded, shown, settled - shown);
+        for (const std::string& l : log.lines())
+            if (l.find("first frame") != std::string::npos) std::printf("# %s\n", l.c_str());
+    }
+    std::filesystem::remove_all(data);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "clips") return Clips();
+    if (argc > 1 && std::string(argv[1]) == "once") return Once();
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    std::map<std::string, std::vector<double>> steps;
+    std::vector<std::string> order;
+    for (int r = 0; r < runs; ++r) {
+        int fds[2];
+        if (pipe(fds) != 0) return 1;
+        pid_t pid = fork();
+        if (pid == 0) {
+            dup2(fds[1], STDOUT_FILENO);
+            close(fds[0]);
+            execl("/proc/self/exe", argv[0], "once", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string out;
+        char buf[512];
+        for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+        close(fds[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
+        std::istringstream lines(out);
+        std::string name;
+        double v;
+        while (lines >> name) {
+            if (name == "#") {
+                std::getline(lines, name);
+                continue;
+            }
+            lines >> v;
+            if (!steps.count(name)) order.push_back(name);
+            steps[name].push_back(v);
+        }
+    }
+    std::printf("first start, Loading scene, %d fresh processes; medians in ms (min, max)\n", runs);
+    for (const std::string& name : order) {
+        auto v = steps[name];
+        std::sort(v.begin(), v.end());
+        std::printf("%-8s %8.1f  (%.1f, %.1f)\n", name.c_str(), v[v.size() / 2], v.front(), v.back());
+    }
+    std::printf("main: program and libraries loaded; session: data folder, engine, window, sound;\n"
+                "scene: the Loading scene built; frame: the first frame rendered and shown;\n"
+                "shown: first frame since process start; later30: the next 30 frames\n");
+    return 0;
+}
