@@ -374,6 +374,9 @@ GlRenderer::~GlRenderer() {
     glDeleteFramebuffers(1, &msaaFbo_);
     glDeleteTextures(1, &msaaColor_);
     glDeleteRenderbuffers(1, &msaaDepth_);
+    glDeleteFramebuffers(1, &lowFbo_);
+    glDeleteTextures(1, &lowColor_);
+    glDeleteRenderbuffers(1, &lowDepth_);
     glDeleteFramebuffers(1, &shadowFbo_);
     glDeleteTextures(1, &shadowTex_);
 }
@@ -432,8 +435,56 @@ void GlRenderer::SetViewportSize(int width, int height) {
     height_ = std::max(height, 1);
 }
 
-void GlRenderer::EnsureTargets(int samples, int shadowSize) {
+void GlRenderer::EnsureTargets(int samples, int shadowSize, bool low) {
     samples = std::min(samples, maxSamples_);
+    // Targets of a level no longer in use go, so switching down really gives the memory back.
+    if (samples == 0 && msaaFbo_) {
+        glDeleteFramebuffers(1, &msaaFbo_);
+        glDeleteTextures(1, &msaaColor_);
+        glDeleteRenderbuffers(1, &msaaDepth_);
+        msaaFbo_ = msaaColor_ = msaaDepth_ = 0;
+        msaaW_ = msaaH_ = 0;
+    }
+    if (shadowSize == 0 && shadowFbo_) {
+        glDeleteFramebuffers(1, &shadowFbo_);
+        glDeleteTextures(1, &shadowTex_);
+        shadowFbo_ = shadowTex_ = 0;
+        shadowSize_ = 0;
+    }
+    const int lw = std::max(1, static_cast<int>(std::lround(width_ * kLowScale)));
+    const int lh = std::max(1, static_cast<int>(std::lround(height_ * kLowScale)));
+    if (!low && lowFbo_) {
+        glDeleteFramebuffers(1, &lowFbo_);
+        glDeleteTextures(1, &lowColor_);
+        glDeleteRenderbuffers(1, &lowDepth_);
+        lowFbo_ = lowColor_ = lowDepth_ = 0;
+        lowW_ = lowH_ = 0;
+    }
+    if (low && (lw != lowW_ || lh != lowH_)) {
+        if (!lowFbo_) {
+            glGenFramebuffers(1, &lowFbo_);
+            glGenTextures(1, &lowColor_);
+            glGenRenderbuffers(1, &lowDepth_);
+        }
+        glBindTexture(GL_TEXTURE_2D, lowColor_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, lw, lh, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glBindRenderbuffer(GL_RENDERBUFFER, lowDepth_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, lw, lh);
+        glBindFramebuffer(GL_FRAMEBUFFER, lowFbo_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, lowColor_, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, lowDepth_);
+        lowW_ = lw;
+        lowH_ = lh;
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            Log("reduced world target unavailable; drawing the world at full size");
+            glDeleteFramebuffers(1, &lowFbo_);
+            lowFbo_ = 0;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
     if (samples > 0 && (samples != msaaSamples_ || msaaW_ != width_ || msaaH_ != height_)) {
         if (!msaaFbo_) {
             glGenFramebuffers(1, &msaaFbo_);
@@ -696,7 +747,7 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
 
     // ---- shadow pass -------------------------------------------------------------------------
     const int samples = quality >= 2 ? 4 : quality == 1 ? 2 : 0;
-    EnsureTargets(samples, shadows ? shadowSize : 0);
+    EnsureTargets(samples, shadows ? shadowSize : 0, quality == 0);
     stats_.shadowMapSize = shadows ? shadowSize : 0;
     stats_.samples = msaaSamples_;
     glEnable(GL_DEPTH_TEST);
@@ -726,9 +777,13 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
     }
 
     // ---- main pass ---------------------------------------------------------------------------
-    glBindFramebuffer(GL_FRAMEBUFFER, msaaSamples_ > 0 ? msaaFbo_ : 0);
-    glViewport(0, 0, width_, height_);
     const bool composite = msaaSamples_ > 0;
+    const bool low = !composite && lowFbo_ != 0;
+    const int worldW = low ? lowW_ : width_, worldH = low ? lowH_ : height_;
+    stats_.worldWidth = worldW;
+    stats_.worldHeight = worldH;
+    glBindFramebuffer(GL_FRAMEBUFFER, composite ? msaaFbo_ : low ? lowFbo_ : 0);
+    glViewport(0, 0, worldW, worldH);
     if (composite) glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     else glClearColor(skyDef.horizon.r, skyDef.horizon.g, skyDef.horizon.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -835,6 +890,13 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
     glDepthFunc(GL_LESS);
     glBindVertexArray(0);
 
+    if (low) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, lowFbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, lowW_, lowH_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, width_, height_);
+    }
     if (composite) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, width_, height_);

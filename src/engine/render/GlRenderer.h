@@ -21,11 +21,16 @@ class FontAtlas;
 // window by the sky pass; then the root canvases in drawing order, then the visible overlays.
 //
 // Quality levels (Screen::qualityLevel):
-//   0  no shadows, no multisampling, sparse rain
+//   0  no shadows, no multisampling, sparse rain; the world drawn at kLowScale of the window's
+//      width and height and stretched with linear filtering (the 2D layer stays sharp)
 //   1  1024 shadow map over a 45 m area, one filtered tap, 2x multisampling
 //   2  2048 shadow map over a 70 m area, four filtered taps, 4x multisampling, twice the rain
 class GlRenderer : public Renderer {
 public:
+    // Quality 0 is for machines that cannot fill every pixel of the window 60 times a second:
+    // half the pixels, and the world's flat colours hide the softer edges.
+    static constexpr float kLowScale = 0.7f;
+
     GlRenderer();
     ~GlRenderer() override;
     GlRenderer(const GlRenderer&) = delete;
@@ -50,6 +55,7 @@ public:
         int shadowCasters = 0;
         int shadowMapSize = 0;  // 0: no shadows this frame
         int samples = 0;        // multisampling of the world pass, 0: none
+        int worldWidth = 0, worldHeight = 0;  // pixels the world was drawn at
         int rainDrops = 0;
         int spotLights = 0;
         int uiQuads = 0;
@@ -91,7 +97,7 @@ private:
     };
     MeshProgram* UseMeshProgram(int pattern, int shadowFilter);
 
-    void EnsureTargets(int samples, int shadowSize);
+    void EnsureTargets(int samples, int shadowSize, bool low);
     void DrawSky(bool composite);
     void DrawBucket(int kind, size_t count, size_t offset);
     void UploadInstances();
@@ -117,6 +123,9 @@ private:
 
     GLuint msaaFbo_ = 0, msaaColor_ = 0, msaaDepth_ = 0;
     int msaaSamples_ = 0, msaaW_ = 0, msaaH_ = 0;
+    // Quality 0's reduced world target.
+    GLuint lowFbo_ = 0, lowColor_ = 0, lowDepth_ = 0;
+    int lowW_ = 0, lowH_ = 0;
     GLuint shadowFbo_ = 0, shadowTex_ = 0;
     int shadowSize_ = 0;
     int maxSamples_ = 0;
