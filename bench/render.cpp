@@ -1,6 +1,6 @@
 // Rendered frame time of a driving-like scene at 1280x720 for each quality level, then the time
 // to the first frame and the peak resident memory.
-// Run under a display (xvfb-run -s "-screen 0 1920x1080x24" bench_render [frames]).
+// Run under a display (xvfb-run -s "-screen 0 1920x1080x24" bench_render [frames [level]]).
 // Each frame is engine.Frame + glFinish, so the figure is the real cost of the frame, not the
 // time to queue its commands; swapping and the frame cap are left out.
 #include <epoxy/gl.h>
@@ -144,6 +144,8 @@ double Percentile(std::vector<double> v, double p) {
 
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
+    // An optional second argument picks one level (for profiling it alone).
+    const int onlyLevel = argc > 2 ? std::clamp(std::atoi(argv[2]), 0, 2) : -1;
     SetLogQuiet(true);
     Engine engine(EngineOptions{{}, {}, false});
     DesktopWindow window;
@@ -161,6 +163,7 @@ int main(int argc, char** argv) {
     std::printf("%-8s %10s %10s %10s %10s %8s %8s %8s %8s %8s\n", "quality", "median ms", "p99 ms", "mean fps",
                 "cpu ms", "draws", "meshes", "casters", "samples", "peak MB");
     for (int q = 0; q <= 2; ++q) {
+        if (onlyLevel >= 0 && q != onlyLevel) continue;
         engine.screen().SetQualityLevel(q);
         std::vector<double> ms, cpu;
         for (int i = 0; i < frames + 20; ++i) {

@@ -24,8 +24,8 @@ namespace sky {
 
 namespace {
 
-// The mesh shaders are built once per pattern and shadow filter (PATTERN, SHADOW_TAPS are
-// prepended). A software rasteriser runs both sides of every branch for each pixel, so one shader
+// The mesh shaders are built once per pattern and shadow filter (PATTERN, SHADOW_TAPS and
+// LOW_DETAIL, quality 0's plainer ground, are prepended). A software rasteriser runs both sides of every branch for each pixel, so one shader
 // holding all patterns would pay for grass noise on the bus and for shadow taps at quality 0.
 const char* kMeshVs = R"(
 layout(location = 0) in vec3 aPos;
@@ -105,7 +105,7 @@ uniform vec4 uSpotDir[4];
 uniform vec4 uSpotColor[4];
 out vec4 oColor;
 
-#if PATTERN == 1 || PATTERN == 4
+#if (PATTERN == 1 && !LOW_DETAIL) || PATTERN == 4
 // An arithmetic hash: sine is a long polynomial on a software rasteriser.
 float Hash(vec2 p) {
     vec3 p3 = fract(vec3(p.xyx) * 0.1031);
@@ -131,7 +131,11 @@ vec3 Albedo() {
     float ax = abs(vPat.x);
     float edge = Band(ax, half_ - 0.45, half_ - 0.25);
     float dash = Band(ax, -1.0, 0.09) * Band(fract(vPat.z / 6.0), 0.0, 0.5);
+#if LOW_DETAIL
+    float grain = 0.96;
+#else
     float grain = 0.92 + 0.08 * Noise(vPat.xz * 3.0);
+#endif
     vec3 top = mix(c * grain, vec3(0.92), max(edge, dash * step(2.5, vScale.x)));
     return vTop < 0.5 ? c * 0.8 : top;
 #elif PATTERN == 2  // edge: kerb stripes along the longer side
@@ -143,7 +147,12 @@ vec3 Albedo() {
     float odd = mod(q.x + q.y + q.z, 2.0);
     return mix(c, c * 0.12, odd);
 #elif PATTERN == 4  // grass
+#if LOW_DETAIL
+    // One octave: the ground is most of the picture, and the fine one blurs away when stretched.
+    float n = Noise(vWorld.xz * 0.35);
+#else
     float n = Noise(vWorld.xz * 0.35) * 0.6 + Noise(vWorld.xz * 2.1) * 0.4;
+#endif
     return c * (0.78 + 0.4 * n);
 #else
     return c;
@@ -554,9 +563,10 @@ GlRenderer::MeshProgram* GlRenderer::UseMeshProgram(int pattern, int shadowFilte
     MeshProgram& mp = meshPrograms_[static_cast<size_t>(pattern * kShadowFilters + shadowFilter)];
     if (mp.failed) return nullptr;
     if (!mp.id) {
-        static constexpr int kTaps[kShadowFilters] = {0, 1, 4};
+        static constexpr int kTaps[kShadowFilters] = {0, 1, 4, 0};
         const std::string head = "#version 330 core\n#define PATTERN " + std::to_string(pattern) +
-                                 "\n#define SHADOW_TAPS " + std::to_string(kTaps[shadowFilter]) + "\n";
+                                 "\n#define SHADOW_TAPS " + std::to_string(kTaps[shadowFilter]) +
+                                 "\n#define LOW_DETAIL " + (shadowFilter == kLowDetail ? "1" : "0") + "\n";
         const std::string vs = head + kMeshVs, fs = head + kMeshFs;
         std::string why;
         mp.id = gl::BuildProgram("mesh", vs.c_str(), fs.c_str(), &why);
@@ -816,7 +826,7 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
     glBindTexture(GL_TEXTURE_2D, shadowTex_);
     glActiveTexture(GL_TEXTURE0);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-    const int shadowFilter = !shadows ? 0 : quality >= 2 ? 2 : 1;
+    const int shadowFilter = quality == 0 ? kLowDetail : !shadows ? 0 : quality >= 2 ? 2 : 1;
     // Plain meshes (the bus, buildings) first and the ground last: near occluders fill the depth
     // buffer before the costly, mostly hidden patterned surfaces are shaded.
     {

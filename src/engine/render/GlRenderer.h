@@ -76,7 +76,9 @@ private:
     };
     static constexpr int kMeshKinds = 5;
     static constexpr int kPatterns = 5;  // none, road, edge, checker, grass
-    static constexpr int kShadowFilters = 3;  // no shadow, one filtered tap, four taps
+    // No shadow, one filtered tap, four taps; and quality 0's variant: no shadow, plainer ground.
+    static constexpr int kShadowFilters = 4;
+    static constexpr int kLowDetail = 3;
     static constexpr int kMaxSpots = 4;
 
     // One specialisation of the mesh shader, with the locations of its per-frame uniforms.
