@@ -22,6 +22,7 @@
 #include "app/GameSession.h"
 #include "engine/audio/AudioMixer.h"
 #include "engine/audio/SynthClips.h"
+#include "app/Window.h"
 #include "engine/core/Engine.h"
 #include "engine/platform/Log.h"
 
@@ -29,21 +30,6 @@ using namespace sky;
 
 namespace {
 
-double MsSinceProcessStart() {
-    std::ifstream in("/proc/self/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    size_t close = stat.rfind(')');
-    if (close == std::string::npos) return -1.0;
-    std::istringstream rest(stat.substr(close + 2));
-    std::string field;
-    for (int i = 3; i < 22 && rest >> field; ++i) {}
-    unsigned long long startTicks = 0;
-    if (!(rest >> startTicks)) return -1.0;
-    timespec boot{};
-    clock_gettime(CLOCK_BOOTTIME, &boot);
-    const double nowMs = static_cast<double>(boot.tv_sec) * 1e3 + static_cast<double>(boot.tv_nsec) * 1e-6;
-    return nowMs - static_cast<double>(startTicks) * 1e3 / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
 
 int Clips() {
     {
@@ -68,7 +54,7 @@ int Clips() {
 
 // One start, printed as "step ms" lines for the parent to collect.
 int Once() {
-    const double enter = MsSinceProcessStart();
+    const double enter = MillisecondsSinceProcessStart();
     SetLogQuiet(true);
     const std::filesystem::path data = std::filesystem::temp_directory_path() / ("skybus-startup-" + std::to_string(getpid()));
     std::filesystem::remove_all(data);
@@ -79,16 +65,16 @@ int Once() {
         so.dataDir = data;
         LogCapture log;
         GameSession session(so);
-        const double opened = MsSinceProcessStart();
+        const double opened = MillisecondsSinceProcessStart();
         if (!session.ok() || !session.Start("Loading")) {
             std::fprintf(stderr, "bench_startup: %s\n", session.error().c_str());
             return 1;
         }
-        const double loaded = MsSinceProcessStart();
+        const double loaded = MillisecondsSinceProcessStart();
         session.Step(1.0 / 60.0);
-        const double shown = MsSinceProcessStart();
+        const double shown = MillisecondsSinceProcessStart();
         for (int i = 0; i < 30; ++i) session.Step(1.0 / 60.0);
-        const double settled = MsSinceProcessStart();
+        const double settled = MillisecondsSinceProcessStart();
         std::printf("main %.1f\nsession %.1f\nscene %.1f\nframe %.1f\nshown %.1f\nlater30 %.1f\n", enter,
                     opened - enter, loaded - opened, shown - loaded, shown, settled - shown);
         for (const std::string& l : log.lines())

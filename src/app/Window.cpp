@@ -64,9 +64,8 @@ std::string TimestampName() {
     return buf;
 }
 
-// Milliseconds since the kernel started this process, so the figure includes loading the program
-// and its libraries. The start time has the kernel's clock-tick resolution (usually 10 ms);
-// -1 where /proc is unavailable.
+}  // namespace
+
 double MillisecondsSinceProcessStart() {
     std::ifstream in("/proc/self/stat");
     std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -83,8 +82,6 @@ double MillisecondsSinceProcessStart() {
     const double nowMs = static_cast<double>(boot.tv_sec) * 1e3 + static_cast<double>(boot.tv_nsec) * 1e-6;
     return nowMs - static_cast<double>(startTicks) * 1e3 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
-
-}  // namespace
 
 DesktopWindow::DesktopWindow() = default;
 

@@ -12,6 +12,10 @@ namespace sky {
 class Engine;
 class GlRenderer;
 
+// Milliseconds since the kernel started this process (program and library loading included), at
+// the kernel's clock-tick resolution; -1 where /proc is unavailable.
+double MillisecondsSinceProcessStart();
+
 struct WindowOptions {
     int width = 1280;
     int height = 720;

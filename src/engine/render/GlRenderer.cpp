@@ -75,6 +75,21 @@ void main() {
 }
 )";
 
+// Value noise shared by the grass, checker and storm-cloud shaders; unused copies cost nothing, the
+// compiler drops them. An arithmetic hash: sine is a long polynomial on a software rasteriser.
+const char* kNoiseGlsl = R"(
+float Hash(vec2 p) {
+    vec3 p3 = fract(vec3(p.xyx) * 0.1031);
+    p3 += dot(p3, p3.yzx + 33.33);
+    return fract((p3.x + p3.y) * p3.z);
+}
+float Noise(vec2 p) {
+    vec2 i = floor(p), f = fract(p);
+    vec2 u = f * f * (3.0 - 2.0 * f);
+    return mix(mix(Hash(i), Hash(i + vec2(1, 0)), u.x), mix(Hash(i + vec2(0, 1)), Hash(i + vec2(1, 1)), u.x), u.y);
+}
+)";
+
 const char* kMeshFs = R"(
 in vec3 vWorld;
 in vec3 vNormal;
@@ -105,19 +120,6 @@ uniform vec4 uSpotDir[4];
 uniform vec4 uSpotColor[4];
 out vec4 oColor;
 
-#if (PATTERN == 1 && !LOW_DETAIL) || PATTERN == 4
-// An arithmetic hash: sine is a long polynomial on a software rasteriser.
-float Hash(vec2 p) {
-    vec3 p3 = fract(vec3(p.xyx) * 0.1031);
-    p3 += dot(p3, p3.yzx + 33.33);
-    return fract((p3.x + p3.y) * p3.z);
-}
-float Noise(vec2 p) {
-    vec2 i = floor(p), f = fract(p);
-    vec2 u = f * f * (3.0 - 2.0 * f);
-    return mix(mix(Hash(i), Hash(i + vec2(1, 0)), u.x), mix(Hash(i + vec2(0, 1)), Hash(i + vec2(1, 1)), u.x), u.y);
-}
-#endif
 // 1 inside [a, b], 0 outside, with a one-pixel soft edge.
 float Band(float x, float a, float b) {
     float w = max(fwidth(x), 1e-4);
@@ -253,18 +255,6 @@ uniform sampler2DMS uWorld;
 uniform int uSamples;
 #endif
 out vec4 oColor;
-#ifdef STORM
-float Hash(vec2 p) {
-    vec3 p3 = fract(vec3(p.xyx) * 0.1031);
-    p3 += dot(p3, p3.yzx + 33.33);
-    return fract((p3.x + p3.y) * p3.z);
-}
-float Noise(vec2 p) {
-    vec2 i = floor(p), f = fract(p);
-    vec2 u = f * f * (3.0 - 2.0 * f);
-    return mix(mix(Hash(i), Hash(i + vec2(1, 0)), u.x), mix(Hash(i + vec2(0, 1)), Hash(i + vec2(1, 1)), u.x), u.y);
-}
-#endif
 vec3 Sky(vec3 dir) {
     float y = dir.y;
     // Powers are a logarithm and an exponential each on a software rasteriser; the sky covers much
@@ -567,7 +557,7 @@ GlRenderer::MeshProgram* GlRenderer::UseMeshProgram(int pattern, int shadowFilte
         const std::string head = "#version 330 core\n#define PATTERN " + std::to_string(pattern) +
                                  "\n#define SHADOW_TAPS " + std::to_string(kTaps[shadowFilter]) +
                                  "\n#define LOW_DETAIL " + (shadowFilter == kLowDetail ? "1" : "0") + "\n";
-        const std::string vs = head + kMeshVs, fs = head + kMeshFs;
+        const std::string vs = head + kMeshVs, fs = head + kNoiseGlsl + kMeshFs;
         std::string why;
         mp.id = gl::BuildProgram("mesh", vs.c_str(), fs.c_str(), &why);
         if (!mp.id) {
@@ -924,7 +914,7 @@ void GlRenderer::DrawSky(bool composite) {
         std::string head = "#version 330 core\n";
         if (composite) head += "#define COMPOSITE\n";
         if (storm) head += "#define STORM\n";
-        const std::string vs = head + kSkyVs, fs = head + kSkyFs;
+        const std::string vs = head + kSkyVs, fs = head + kNoiseGlsl + kSkyFs;
         std::string why;
         prog = gl::BuildProgram("sky", vs.c_str(), fs.c_str(), &why);
         if (!prog) {
