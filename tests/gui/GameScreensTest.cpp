@@ -15,13 +15,6 @@
 #include <map>
 #include <memory>
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#define STBI_ONLY_PNG
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#include <stb_image.h>
-#pragma GCC diagnostic pop
 
 #include "app/GameSession.h"
 #include "engine/audio/SynthClips.h"
@@ -32,6 +25,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Input.h"
 #include "engine/ui/RectTransform.h"
+#include "gui/Picture.h"
 #include "gui/VirtualDisplay.h"
 
 namespace sky {
@@ -39,34 +33,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<uint8_t> rgba;
-    bool empty() const { return rgba.empty(); }
-    glm::vec3 At(int x, int y) const {
-        x = std::clamp(x, 0, w - 1);
-        y = std::clamp(y, 0, h - 1);
-        const uint8_t* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
-        return {p[0], p[1], p[2]};
-    }
-    // Mean of a small square, so one anti-aliased pixel cannot decide a check.
-    glm::vec3 Around(glm::vec2 c, int r = 2) const {
-        glm::vec3 sum(0);
-        int n = 0;
-        for (int y = -r; y <= r; ++y)
-            for (int x = -r; x <= r; ++x, ++n) sum += At(static_cast<int>(c.x) + x, static_cast<int>(c.y) + y);
-        return sum / static_cast<float>(n);
-    }
-    // Share of the pixels inside a window rect that pass `test`.
-    template <class F>
-    float Share(const UiRect& r, F test) const {
-        int hit = 0, total = 0;
-        for (int y = static_cast<int>(r.min.y); y < static_cast<int>(r.max.y); ++y)
-            for (int x = static_cast<int>(r.min.x); x < static_cast<int>(r.max.x); ++x, ++total)
-                if (test(At(x, y))) ++hit;
-        return total ? static_cast<float>(hit) / total : 0.0f;
-    }
-};
+using test::Picture;
+
+// Share of the pixels inside a window rect that pass `test`.
+template <class F>
+float Share(const Picture& p, const UiRect& r, F test) {
+    int hit = 0, total = 0;
+    for (int y = static_cast<int>(r.min.y); y < static_cast<int>(r.max.y); ++y)
+        for (int x = static_cast<int>(r.min.x); x < static_cast<int>(r.max.x); ++x, ++total)
+            if (test(p.At(x, y))) ++hit;
+    return total ? static_cast<float>(hit) / total : 0.0f;
+}
 
 float Brightness(glm::vec3 c) { return (c.r + c.g + c.b) / 3.0f; }
 glm::vec3 Rgb(Color c) { return glm::vec3(c.r, c.g, c.b) * 255.0f; }
@@ -90,7 +67,7 @@ void ExpectNotBlank(const Picture& p, const std::string& name) {
 }
 
 void ExpectColour(const Picture& p, glm::vec2 at, glm::vec3 want, const std::string& what, float tol = 20) {
-    glm::vec3 got = p.Around(at);
+    glm::vec3 got = p.Around(at, 2);
     glm::vec3 d = glm::abs(got - want);
     EXPECT_LT(std::max({d.r, d.g, d.b}), tol) << what << ": " << Show(got) << " at (" << at.x << ", " << at.y
                                                << "), the scene says " << Show(want);
@@ -98,7 +75,7 @@ void ExpectColour(const Picture& p, glm::vec2 at, glm::vec3 want, const std::str
 
 // Glyph ink: some bright pixels in the text's rect, far from a filled block.
 void ExpectText(const Picture& p, const UiRect& r, const std::string& what) {
-    float ink = p.Share(r, [](glm::vec3 c) { return std::max({c.r, c.g, c.b}) > 200; });
+    float ink = Share(p, r, [](glm::vec3 c) { return std::max({c.r, c.g, c.b}) > 200; });
     EXPECT_GT(ink, 0.02f) << what << ": no text drawn";
     EXPECT_LT(ink, 0.6f) << what << ": drawn as a block";
 }
@@ -197,13 +174,9 @@ protected:
 
     Picture Load(const std::string& name) {
         fs::path file = out_ / (name + ".png");
-        Picture pic;
-        int n = 0;
-        unsigned char* data = stbi_load(file.c_str(), &pic.w, &pic.h, &n, 4);
-        EXPECT_NE(data, nullptr) << "no readable PNG at " << file;
-        if (data) {
-            pic.rgba.assign(data, data + static_cast<size_t>(pic.w) * pic.h * 4);
-            stbi_image_free(data);
+        Picture pic = test::LoadPicture(file.string());
+        EXPECT_FALSE(pic.empty()) << "no readable PNG at " << file;
+        if (!pic.empty()) {
             std::printf("[ artefact ] %s\n", file.c_str());
             ExpectNotBlank(pic, name);
         }
@@ -289,7 +262,7 @@ TEST_F(GameScreensTest, FirstStartThroughTheMenusToLevelOneComplete) {
     ExpectText(p, coinAmount, "coin balance");
 
     p = Load("03-rewarded-video");
-    glm::vec3 underVideo = p.Around(playOnHome.at);
+    glm::vec3 underVideo = p.Around(playOnHome.at, 2);
     EXPECT_GT(glm::length(underVideo - playOnHome.want), 60) << "the home page's play button still shows through the video "
                                                               << Show(underVideo);
 
@@ -299,9 +272,9 @@ TEST_F(GameScreensTest, FirstStartThroughTheMenusToLevelOneComplete) {
     // side is a dark yellow), on the white disc of the stand.
     float size = p.w * 0.12f;
     UiRect around{busAt - size, busAt + size};
-    float yellow = p.Share(around, [](glm::vec3 c) { return c.r > 120 && c.g > 0.55f * c.r && c.b < 0.35f * c.r; });
+    float yellow = Share(p, around, [](glm::vec3 c) { return c.r > 120 && c.g > 0.55f * c.r && c.b < 0.35f * c.r; });
     EXPECT_GT(yellow, 0.15f) << "no bus on the stand around (" << busAt.x << ", " << busAt.y << ")";
-    float disc = p.Share({{around.min.x, busAt.y}, around.max},
+    float disc = Share(p, {{around.min.x, busAt.y}, around.max},
                          [](glm::vec3 c) { return std::min({c.r, c.g, c.b}) > 190; });
     EXPECT_GT(disc, 0.1f) << "no stand under the bus";
 
@@ -309,8 +282,8 @@ TEST_F(GameScreensTest, FirstStartThroughTheMenusToLevelOneComplete) {
     Check(p, levels);
     auto bright = [](glm::vec3 c) { return Brightness(c) > 190; };
     EXPECT_FALSE(lock1Shown) << "level 1 shows a lock";
-    EXPECT_LT(p.Share(lock1, bright), 0.05f) << "something lock-like is drawn on level 1";
-    EXPECT_GT(p.Share(lock2, bright), 0.15f) << "level 2 shows no lock";
+    EXPECT_LT(Share(p, lock1, bright), 0.05f) << "something lock-like is drawn on level 1";
+    EXPECT_GT(Share(p, lock2, bright), 0.15f) << "level 2 shows no lock";
 
     p = Load("06-level1");
     Check(p, driving);

@@ -6,13 +6,6 @@
 #include <filesystem>
 #include <glm/gtc/matrix_transform.hpp>
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#define STBI_ONLY_PNG
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#include <stb_image.h>
-#pragma GCC diagnostic pop
 
 #include "app/Window.h"
 #include "engine/core/Engine.h"
@@ -28,29 +21,14 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "gui/Picture.h"
 #include "gui/VirtualDisplay.h"
 
 namespace sky {
 namespace {
 
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<uint8_t> rgba;
-    glm::ivec3 At(int x, int y) const {
-        x = std::clamp(x, 0, w - 1);
-        y = std::clamp(y, 0, h - 1);
-        const uint8_t* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
-        return {p[0], p[1], p[2]};
-    }
-    // Mean colour of a square around a point, so one anti-aliased pixel cannot decide a check.
-    glm::vec3 Around(glm::vec2 c, int r = 3) const {
-        glm::vec3 sum(0);
-        int n = 0;
-        for (int y = -r; y <= r; ++y)
-            for (int x = -r; x <= r; ++x, ++n) sum += glm::vec3(At(static_cast<int>(c.x) + x, static_cast<int>(c.y) + y));
-        return sum / static_cast<float>(n);
-    }
-};
+using test::LoadPicture;
+using test::Picture;
 
 float Brightness(glm::vec3 c) { return (c.r + c.g + c.b) / 3.0f; }
 
@@ -135,14 +113,8 @@ protected:
         engine->Frame(1.0 / 60.0);
         window.Present();
         window.FlushScreenshots();
-        Picture pic;
-        int n = 0;
-        unsigned char* data = stbi_load(path.c_str(), &pic.w, &pic.h, &n, 4);
-        EXPECT_NE(data, nullptr) << "no readable PNG at " << path;
-        if (data) {
-            pic.rgba.assign(data, data + static_cast<size_t>(pic.w) * pic.h * 4);
-            stbi_image_free(data);
-        }
+        Picture pic = LoadPicture(path.string());
+        EXPECT_FALSE(pic.empty()) << "no readable PNG at " << path;
         return pic;
     }
 
@@ -170,25 +142,25 @@ TEST_F(RendererTest, ScreenshotShowsWorldSkyAndUiWhereTheyBelong) {
     Picture pic = Capture("scene");
     ASSERT_EQ(glm::ivec2(pic.w, pic.h), window.drawableSize());
 
-    glm::vec3 boxFace = pic.Around(Project({0, 1, -1}));
+    glm::vec3 boxFace = pic.Around(Project({0, 1, -1}), 3);
     EXPECT_GT(boxFace.r, 1.8f * boxFace.g) << "box not red at its projected centre";
     EXPECT_GT(boxFace.r, 1.8f * boxFace.b);
 
-    glm::vec3 sky = pic.Around({pic.w * 0.5f, pic.h * 0.12f});
+    glm::vec3 sky = pic.Around({pic.w * 0.5f, pic.h * 0.12f}, 3);
     EXPECT_GT(sky.b, sky.r + 20) << "sky not blue above the box";
 
-    glm::vec3 panel = pic.Around(CanvasPoint({40 + 150, 1080 - 40 - 75}));
+    glm::vec3 panel = pic.Around(CanvasPoint({40 + 150, 1080 - 40 - 75}), 3);
     EXPECT_LT(panel.r, 10);
     EXPECT_LT(panel.g, 10);
     EXPECT_GT(panel.b, 245) << "UI image colour must not be lit, fogged or blended";
 
     // The circle sprite is green in its middle and leaves its rect's corners to the sky.
-    glm::vec3 dotCentre = pic.Around(CanvasPoint({1920 - 140, 1080 - 140}));
+    glm::vec3 dotCentre = pic.Around(CanvasPoint({1920 - 140, 1080 - 140}), 3);
     glm::vec3 dotCorner = pic.Around(CanvasPoint({1920 - 236, 1080 - 236}), 1);
     EXPECT_GT(dotCentre.g, 245);
     EXPECT_LT(dotCentre.r, 10);
     EXPECT_LT(dotCorner.g, 200) << "circle drawn as a square";
-    glm::vec3 star = pic.Around(CanvasPoint({1920 - 40 - 150 - 65, 40 + 65}));
+    glm::vec3 star = pic.Around(CanvasPoint({1920 - 40 - 150 - 65, 40 + 65}), 3);
     glm::vec3 starCorner = pic.Around(CanvasPoint({1920 - 40 - 150 - 128, 40 + 2}), 1);
     EXPECT_GT(star.r, 245);
     EXPECT_GT(star.r - star.b, 150);
@@ -241,9 +213,9 @@ TEST_F(RendererTest, QualityLevelsChangeShadowsMultisamplingAndRain) {
             EXPECT_EQ(st.rainDrops, 2 * dropsAt1);
         }
 
-        glm::vec3 boxFace = pic.Around(Project({0, 1, -1}));
+        glm::vec3 boxFace = pic.Around(Project({0, 1, -1}), 3);
         EXPECT_GT(boxFace.r, 1.5f * boxFace.g);
-        float ratio = Brightness(pic.Around(shaded)) / std::max(1.0f, Brightness(pic.Around(open)));
+        float ratio = Brightness(pic.Around(shaded, 3)) / std::max(1.0f, Brightness(pic.Around(open, 3)));
         if (r.shadowed) {
             EXPECT_LT(ratio, 0.8f) << "no shadow behind the box";
         } else {
@@ -276,7 +248,7 @@ TEST_F(RendererTest, OnlyAnOpaqueFullScreenPageSkipsTheWorld) {
         Picture pic = Capture(std::string("page-") + r.name);
         EXPECT_EQ(window.renderer()->stats().worldHidden, r.hidden);
         EXPECT_EQ(window.renderer()->stats().meshInstances > 0, !r.hidden);
-        glm::vec3 c = pic.Around(boxAt);
+        glm::vec3 c = pic.Around(boxAt, 3);
         if (r.hidden) {
             EXPECT_NEAR(c.r, 0.1f * 255, 3);
             EXPECT_NEAR(c.b, 0.9f * 255, 3);
@@ -288,9 +260,9 @@ TEST_F(RendererTest, OnlyAnOpaqueFullScreenPageSkipsTheWorld) {
 
 TEST_F(RendererTest, SunIntensityAndSkyMaterialComeFromTheScene) {
     glm::vec2 ground = Project({-2.5f, 0.0f, -2.5f});
-    float bright = Brightness(Capture("bright").Around(ground));
+    float bright = Brightness(Capture("bright").Around(ground, 3));
     sun->intensity = 0.3f;
-    float dim = Brightness(Capture("dim").Around(ground));
+    float dim = Brightness(Capture("dim").Around(ground, 3));
     EXPECT_LT(dim, bright * 0.75f);
 
     // A storm sky swapped in through the scene-wide settings turns the sky grey.
@@ -301,7 +273,7 @@ TEST_F(RendererTest, SunIntensityAndSkyMaterialComeFromTheScene) {
     storm->storm = true;
     GameObject* settings = engine->CreateObject("RenderSettings");
     settings->AddComponent<RenderSettings>()->skybox = Ref<SkyMaterial>(storm);
-    glm::vec3 sky = Capture("storm").Around({window.drawableSize().x * 0.5f, window.drawableSize().y * 0.12f});
+    glm::vec3 sky = Capture("storm").Around({window.drawableSize().x * 0.5f, window.drawableSize().y * 0.12f}, 3);
     EXPECT_LT(sky.b - sky.r, 20) << "storm sky still blue";
 }
 
@@ -329,10 +301,10 @@ TEST_F(RendererTest, FieldOfViewAndCameraSwitchChangeTheView) {
     top->transform().localPosition = {0, 3, 8};
     top->transform().LookAt({0, 1, 100});  // looking away from the box
     top->AddComponent<Camera>()->depth = 1;
-    glm::vec3 away = Capture("away").Around(centre);
+    glm::vec3 away = Capture("away").Around(centre, 3);
     EXPECT_LT(away.r, 1.5f * away.g) << "still looking at the box";
     top->SetActive(false);
-    glm::vec3 back = Capture("back").Around(Project({0, 1, -1}));
+    glm::vec3 back = Capture("back").Around(Project({0, 1, -1}), 3);
     EXPECT_GT(back.r, 1.8f * back.g);
     (void)centre;
 }
