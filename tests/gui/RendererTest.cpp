@@ -203,11 +203,6 @@ TEST_F(RendererTest, QualityLevelsChangeShadowsMultisamplingAndRain) {
             EXPECT_GE(st.samples, r.minSamples);
         }
         EXPECT_GT(st.rainDrops, 0);
-        // Quality 0 draws the world into a smaller target; the others at the window's size.
-        const glm::ivec2 size = window.drawableSize();
-        const float scale = r.quality == 0 ? GlRenderer::kLowScale : 1.0f;
-        EXPECT_NEAR(st.worldWidth, size.x * scale, 1.0);
-        EXPECT_NEAR(st.worldHeight, size.y * scale, 1.0);
         if (r.quality == 1) dropsAt1 = st.rainDrops;
         if (r.quality == 2) {
             EXPECT_EQ(st.rainDrops, 2 * dropsAt1);

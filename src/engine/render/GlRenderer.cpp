@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -52,12 +53,25 @@ flat out float vTop;  // road markings go on the upward faces only
 #if SHADOW_TAPS > 0
 out vec3 vShadow;
 #endif
+#if LOW_DETAIL
+// Quality 0 lights each vertex: sun and sky depend on the normal only, which is the same over
+// every face of a box, so only the rounded meshes lose a little smoothness.
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+out vec3 vLight;
+#endif
 void main() {
     mat4 m = mat4(iM0, iM1, iM2, iM3);
     vec3 s = vec3(length(iM0.xyz), length(iM1.xyz), length(iM2.xyz));
     vec4 w = m * vec4(aPos, 1.0);
     vWorld = w.xyz;
     vNormal = mat3(m) * (aNormal / max(s * s, vec3(1e-8)));
+#if LOW_DETAIL
+    vec3 n = normalize(vNormal);
+    vLight = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5) + uSunColor * max(dot(n, -uSunDir), 0.0);
+#endif
     vColor = iColor.rgb;
     vEmissive = iEmissive.rgb;
 #if PATTERN == 1 || PATTERN == 2 || PATTERN == 3
@@ -107,6 +121,9 @@ in vec3 vShadow;
 uniform sampler2DShadow uShadowMap;
 uniform float uShadowTexel;
 #endif
+#if LOW_DETAIL
+in vec3 vLight;
+#endif
 uniform vec3 uCameraPos;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
@@ -114,10 +131,13 @@ uniform vec3 uAmbientSky;
 uniform vec3 uAmbientGround;
 uniform vec3 uFogColor;
 uniform float uFogDensity;
-uniform int uSpotCount;
-uniform vec4 uSpotPos[4];
-uniform vec4 uSpotDir[4];
-uniform vec4 uSpotColor[4];
+// SPOTS lights reach this mesh (a fixed count, so the loop unrolls): position and 1 / range,
+// direction and the cone's scale, colour and the cone's offset (smoothstep folded to one fma).
+#if SPOTS > 0
+uniform vec4 uSpotPos[SPOTS];
+uniform vec4 uSpotDir[SPOTS];
+uniform vec4 uSpotColor[SPOTS];
+#endif
 out vec4 oColor;
 
 // 1 inside [a, b], 0 outside, with a one-pixel soft edge.
@@ -183,27 +203,37 @@ float Shadow(float ndl) {
 }
 
 void main() {
+    vec3 albedo = Albedo();
+    vec3 toEye = uCameraPos - vWorld;
+    float dist = length(toEye);
+#if !LOW_DETAIL || SPOTS > 0
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
-    vec3 albedo = Albedo();
+#endif
+#if LOW_DETAIL
+    vec3 light = vLight;
+    vec3 col = vEmissive;
+#else
     vec3 toSun = -uSunDir;
     float ndl = max(dot(n, toSun), 0.0);
     float sh = Shadow(ndl);
-    vec3 toEye = uCameraPos - vWorld;
-    float dist = length(toEye);
     vec3 viewDir = toEye / max(dist, 1e-4);
     vec3 light = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5) + uSunColor * ndl * sh;
     // x^40 as one exponential: exact at the highlight's peak, where it shows.
     float spec = exp2(-57.7 * (1.0 - max(dot(n, normalize(toSun + viewDir)), 0.0))) * 0.25 * sh;
-    for (int i = 0; i < uSpotCount; ++i) {
+    vec3 col = uSunColor * spec + vEmissive;
+#endif
+#if SPOTS > 0
+    for (int i = 0; i < SPOTS; ++i) {
         vec3 l = uSpotPos[i].xyz - vWorld;
-        float d = length(l);
-        l /= max(d, 1e-4);
-        float fall = clamp(1.0 - d / uSpotPos[i].w, 0.0, 1.0);
-        float cone = smoothstep(uSpotDir[i].w, uSpotColor[i].w, dot(-l, uSpotDir[i].xyz));
-        light += uSpotColor[i].rgb * max(dot(n, l), 0.0) * fall * fall * cone;
+        float inv = inversesqrt(max(dot(l, l), 1e-8));
+        l *= inv;
+        float fall = clamp(1.0 - uSpotPos[i].w / inv, 0.0, 1.0);
+        float t = clamp(dot(-l, uSpotDir[i].xyz) * uSpotDir[i].w + uSpotColor[i].w, 0.0, 1.0);
+        light += uSpotColor[i].rgb * (max(dot(n, l), 0.0) * fall * fall * (t * t * (3.0 - 2.0 * t)));
     }
-    vec3 col = albedo * light + uSunColor * spec + vEmissive;
+#endif
+    col += albedo * light;
     float fd = uFogDensity * dist;
     oColor = vec4(mix(uFogColor, col, exp(-fd * fd)), 1.0);
 }
@@ -223,29 +253,53 @@ const char* kDepthFs = R"(#version 330 core
 void main() {}
 )";
 
-// A full-screen triangle. Without multisampling it sits at the far plane, drawn after the opaque
-// world so that only the uncovered pixels pay for the sky. With multisampling it also resolves
-// the world (COMPOSITE): the world target is cleared transparent, so the averaged samples carry
-// coverage in alpha and the sky shows through silhouettes exactly where it belongs, and no
-// multisampled pixel ever pays for the sky. STORM selects the cloud deck.
-// The view ray is affine across the screen, so the vertex shader hands it over ready to normalise.
+// The sky covers the screen with a grid of kSkyColumns x kSkyRows cells. Without multisampling
+// it sits at the far plane, drawn after the opaque world so that only the uncovered pixels pay
+// for it. With multisampling it also resolves the world (COMPOSITE): the world target is cleared
+// transparent, so the averaged samples carry coverage in alpha and the sky shows through
+// silhouettes exactly where it belongs, and no multisampled pixel ever pays for the sky. STORM
+// selects the cloud deck.
+// The gradient and the sun's wide halo change slowly across the sky, so they are worked out at
+// the grid's corners and interpolated; each pixel adds only what is sharp (the sun's disc, the
+// clouds). The view ray is affine across the screen, so the corners hand it over ready to normalise.
 const char* kSkyVs = R"(
 uniform vec3 uRayCentre;
 uniform vec3 uRayRight;  // added per NDC unit of x
 uniform vec3 uRayUp;
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+uniform vec3 uSunColor;
+uniform vec3 uSunDir;
+uniform float uSunIntensity;
 out vec3 vDir;
+out vec3 vSky;
+const ivec2 kCorner[6] = ivec2[6](ivec2(0, 0), ivec2(1, 0), ivec2(1, 1), ivec2(0, 0), ivec2(1, 1), ivec2(0, 1));
 void main() {
-    vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2) * 2.0 - 1.0;
+    int cell = gl_VertexID / 6;
+    ivec2 at = ivec2(cell % SKY_COLUMNS, cell / SKY_COLUMNS) + kCorner[gl_VertexID % 6];
+    vec2 p = vec2(at) / vec2(SKY_COLUMNS, SKY_ROWS) * 2.0 - 1.0;
     vDir = uRayCentre + p.x * uRayRight + p.y * uRayUp;
+    vec3 dir = normalize(vDir);
+    float y = dir.y;
+    vec3 col = y >= 0.0 ? mix(uHorizon, uZenith, sqrt(clamp(y, 0.0, 1.0)))
+                        : mix(uHorizon, uGround, clamp(-y * 6.0, 0.0, 1.0));
+#ifndef STORM
+    float c = max(dot(dir, -uSunDir), 0.0);
+    float c4 = c * c;
+    c4 *= c4;
+    col += uSunColor * (c4 * c4 * c4 * 0.25 * min(uSunIntensity, 1.5));  // halo: c^12
+#endif
+    vSky = col;
     gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 const char* kSkyFs = R"(
 in vec3 vDir;
+in vec3 vSky;
 uniform vec3 uZenith;
 uniform vec3 uHorizon;
-uniform vec3 uGround;
 uniform vec3 uSunColor;
 uniform vec3 uSunDir;
 uniform float uSunIntensity;
@@ -256,20 +310,14 @@ uniform int uSamples;
 #endif
 out vec4 oColor;
 vec3 Sky(vec3 dir) {
-    float y = dir.y;
-    // Powers are a logarithm and an exponential each on a software rasteriser; the sky covers much
-    // of the screen, so they are spelt as products, a square root and one exponential.
-    vec3 col = y >= 0.0 ? mix(uHorizon, uZenith, sqrt(clamp(y, 0.0, 1.0)))
-                        : mix(uHorizon, uGround, clamp(-y * 6.0, 0.0, 1.0));
+    vec3 col = vSky;
 #ifndef STORM
-    float c = max(dot(dir, -uSunDir), 0.0);
-    float c4 = c * c;
-    c4 *= c4;
-    float halo = c4 * c4 * c4;                      // c^12
-    float disc = exp2(-1298.0 * (1.0 - c));         // c^900 near the sun, where it shows
-    col += uSunColor * (disc * 4.0 + halo * 0.25) * min(uSunIntensity, 1.5);
+    // c^900 near the sun, where it shows, as one exponential.
+    float disc = exp2(-1298.0 * (1.0 - max(dot(dir, -uSunDir), 0.0)));
+    col += uSunColor * (disc * 4.0 * min(uSunIntensity, 1.5));
 #else
     // Low, heavy cloud: the sun's intensity lights it, so lightning flashes show in the sky.
+    float y = dir.y;
     vec2 uv = dir.xz / max(y + 0.15, 0.01) * 1.5 + vec2(uTime * 0.03, uTime * 0.01);
     float c = Noise(uv) * 0.55 + Noise(uv * 2.3) * 0.3 + Noise(uv * 5.1) * 0.15;
     vec3 cloud = mix(uZenith * 0.6, uHorizon, c) * (0.55 + 0.45 * clamp(uSunIntensity, 0.0, 2.0));
@@ -346,7 +394,40 @@ struct Frustum {
             if (glm::dot(glm::vec3(p), c) + p.w < -r) return false;
         return true;
     }
+    // The box a primitive fills ([-0.5, 0.5] on each axis of m): tighter than a sphere for long,
+    // flat pieces such as a cut-up ground.
+    bool Box(const glm::mat4& m) const {
+        const glm::vec3 a0(m[0]), a1(m[1]), a2(m[2]), c(m[3]);
+        for (auto& p : planes) {
+            const glm::vec3 n(p);
+            const float r = 0.5f * (std::abs(glm::dot(n, a0)) + std::abs(glm::dot(n, a1)) + std::abs(glm::dot(n, a2)));
+            if (glm::dot(n, c) + p.w < -r) return false;
+        }
+        return true;
+    }
 };
+
+// Whether the sphere touches the box a primitive fills ([-0.5, 0.5] on each axis of m). Exact for
+// the rotated, scaled boxes of an ordinary hierarchy; a box sheared by a parent's uneven scale is
+// tested by a sphere around its corners instead.
+bool BoxTouchesSphere(const glm::mat4& m, glm::vec3 centre, float radius) {
+    const glm::vec3 axes[3] = {glm::vec3(m[0]), glm::vec3(m[1]), glm::vec3(m[2])};
+    const float len[3] = {glm::length(axes[0]), glm::length(axes[1]), glm::length(axes[2])};
+    const glm::vec3 d = centre - glm::vec3(m[3]);
+    for (int i = 0; i < 3; ++i)
+        for (int j = i + 1; j < 3; ++j)
+            if (std::abs(glm::dot(axes[i], axes[j])) > 1e-3f * len[i] * len[j] + 1e-12f) {
+                const float r = 0.5f * (len[0] + len[1] + len[2]) + radius;
+                return glm::dot(d, d) <= r * r;
+            }
+    float outside2 = 0.0f;
+    for (int i = 0; i < 3; ++i) {
+        const float along = len[i] > 1e-12f ? glm::dot(d, axes[i]) / len[i] : 0.0f;
+        const float excess = std::max(std::abs(along) - 0.5f * len[i], 0.0f);
+        outside2 += excess * excess;
+    }
+    return outside2 <= radius * radius;
+}
 
 // The neutral view used when no camera is live: a little above the origin, looking ahead.
 constexpr glm::vec3 kNeutralEye{0.0f, 2.0f, -10.0f};
@@ -364,6 +445,7 @@ GlRenderer::~GlRenderer() {
         glDeleteBuffers(1, &m.ibo);
     }
     glDeleteBuffers(1, &instanceVbo_);
+    if (warmVbo_) glDeleteBuffers(1, &warmVbo_);
     glDeleteVertexArrays(1, &emptyVao_);
     for (GLuint p : {depthProgram_, rainProgram_}) glDeleteProgram(p);
     for (GLuint p : skyPrograms_)
@@ -373,9 +455,6 @@ GlRenderer::~GlRenderer() {
     glDeleteFramebuffers(1, &msaaFbo_);
     glDeleteTextures(1, &msaaColor_);
     glDeleteRenderbuffers(1, &msaaDepth_);
-    glDeleteFramebuffers(1, &lowFbo_);
-    glDeleteTextures(1, &lowColor_);
-    glDeleteRenderbuffers(1, &lowDepth_);
     glDeleteFramebuffers(1, &shadowFbo_);
     glDeleteTextures(1, &shadowTex_);
 }
@@ -384,7 +463,7 @@ FontAtlas& GlRenderer::font() { return ui_->font(); }
 
 bool GlRenderer::Init(std::string* error) {
     // The plain variant is built now so that a broken driver fails here; the others on first use.
-    MeshProgram* plain = UseMeshProgram(0, 0);
+    MeshProgram* plain = UseMeshProgram(0, 0, 0);
     if (!plain) {
         if (error) *error = "mesh shader does not build (see log)";
         return false;
@@ -434,7 +513,7 @@ void GlRenderer::SetViewportSize(int width, int height) {
     height_ = std::max(height, 1);
 }
 
-void GlRenderer::EnsureTargets(int samples, int shadowSize, bool low) {
+void GlRenderer::EnsureTargets(int samples, int shadowSize) {
     samples = std::min(samples, maxSamples_);
     // Targets of a level no longer in use go, so switching down really gives the memory back.
     if (samples == 0 && msaaFbo_) {
@@ -449,40 +528,6 @@ void GlRenderer::EnsureTargets(int samples, int shadowSize, bool low) {
         glDeleteTextures(1, &shadowTex_);
         shadowFbo_ = shadowTex_ = 0;
         shadowSize_ = 0;
-    }
-    const int lw = std::max(1, static_cast<int>(std::lround(width_ * kLowScale)));
-    const int lh = std::max(1, static_cast<int>(std::lround(height_ * kLowScale)));
-    if (!low && lowFbo_) {
-        glDeleteFramebuffers(1, &lowFbo_);
-        glDeleteTextures(1, &lowColor_);
-        glDeleteRenderbuffers(1, &lowDepth_);
-        lowFbo_ = lowColor_ = lowDepth_ = 0;
-        lowW_ = lowH_ = 0;
-    }
-    if (low && (lw != lowW_ || lh != lowH_)) {
-        if (!lowFbo_) {
-            glGenFramebuffers(1, &lowFbo_);
-            glGenTextures(1, &lowColor_);
-            glGenRenderbuffers(1, &lowDepth_);
-        }
-        glBindTexture(GL_TEXTURE_2D, lowColor_);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, lw, lh, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glBindRenderbuffer(GL_RENDERBUFFER, lowDepth_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, lw, lh);
-        glBindFramebuffer(GL_FRAMEBUFFER, lowFbo_);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, lowColor_, 0);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, lowDepth_);
-        lowW_ = lw;
-        lowH_ = lh;
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-            Log("reduced world target unavailable; drawing the world at full size");
-            glDeleteFramebuffers(1, &lowFbo_);
-            lowFbo_ = 0;
-        }
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
     if (samples > 0 && (samples != msaaSamples_ || msaaW_ != width_ || msaaH_ != height_)) {
         if (!msaaFbo_) {
@@ -549,14 +594,16 @@ void GlRenderer::UploadInstances() {
     if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), upload_.data());
 }
 
-GlRenderer::MeshProgram* GlRenderer::UseMeshProgram(int pattern, int shadowFilter) {
-    MeshProgram& mp = meshPrograms_[static_cast<size_t>(pattern * kShadowFilters + shadowFilter)];
+GlRenderer::MeshProgram* GlRenderer::UseMeshProgram(int pattern, int shadowFilter, int spots) {
+    MeshProgram& mp =
+        meshPrograms_[static_cast<size_t>((spots * kPatterns + pattern) * kShadowFilters + shadowFilter)];
     if (mp.failed) return nullptr;
     if (!mp.id) {
         static constexpr int kTaps[kShadowFilters] = {0, 1, 4, 0};
         const std::string head = "#version 330 core\n#define PATTERN " + std::to_string(pattern) +
                                  "\n#define SHADOW_TAPS " + std::to_string(kTaps[shadowFilter]) +
-                                 "\n#define LOW_DETAIL " + (shadowFilter == kLowDetail ? "1" : "0") + "\n";
+                                 "\n#define LOW_DETAIL " + (shadowFilter == kLowDetail ? "1" : "0") +
+                                 "\n#define SPOTS " + std::to_string(spots) + "\n";
         const std::string vs = head + kMeshVs, fs = head + kNoiseGlsl + kMeshFs;
         std::string why;
         mp.id = gl::BuildProgram("mesh", vs.c_str(), fs.c_str(), &why);
@@ -575,7 +622,6 @@ GlRenderer::MeshProgram* GlRenderer::UseMeshProgram(int pattern, int shadowFilte
         mp.ambientGround = u("uAmbientGround");
         mp.fogColor = u("uFogColor");
         mp.fogDensity = u("uFogDensity");
-        mp.spotCount = u("uSpotCount");
         mp.spotPos = u("uSpotPos");
         mp.spotDir = u("uSpotDir");
         mp.spotColor = u("uSpotColor");
@@ -594,10 +640,11 @@ GlRenderer::MeshProgram* GlRenderer::UseMeshProgram(int pattern, int shadowFilte
         glUniform3fv(mp.ambientGround, 1, glm::value_ptr(f.ambientGround));
         glUniform3fv(mp.fogColor, 1, glm::value_ptr(f.fogColor));
         glUniform1f(mp.fogDensity, f.fogDensity);
-        glUniform1i(mp.spotCount, f.spotCount);
-        glUniform4fv(mp.spotPos, kMaxSpots, glm::value_ptr(f.spotPos[0]));
-        glUniform4fv(mp.spotDir, kMaxSpots, glm::value_ptr(f.spotDir[0]));
-        glUniform4fv(mp.spotColor, kMaxSpots, glm::value_ptr(f.spotColor[0]));
+        if (spots > 0) {
+            glUniform4fv(mp.spotPos, spots, glm::value_ptr(f.spotPos[0]));
+            glUniform4fv(mp.spotDir, spots, glm::value_ptr(f.spotDir[0]));
+            glUniform4fv(mp.spotColor, spots, glm::value_ptr(f.spotColor[0]));
+        }
         glUniform1i(mp.shadowMap, 1);
         glUniform1f(mp.shadowTexel, f.shadowTexel);
         mp.frame = frameCount_;
@@ -654,8 +701,10 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
 
     Light* sun = nullptr;
     struct Spot {
-        glm::vec4 pos, dir, color;
-        float dist;
+        glm::vec4 pos, dir, color;  // as the shader takes them
+        float dist;                 // from the eye: the nearest lights win
+        glm::vec3 reachCentre;      // a sphere around everything the light can reach
+        float reachRadius;
     };
     std::vector<Spot> spots;
     for (Light* l : engine.FindObjectsOfType<Light>()) {
@@ -675,7 +724,18 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
             cosInner = std::cos(half * 0.75f);
         }
         glm::vec3 c = Rgb(l->color) * std::max(l->intensity, 0.0f);
-        spots.push_back({glm::vec4(p, range), glm::vec4(d, cosOuter), glm::vec4(c, cosInner), glm::length(p - eye)});
+        // The cone's smoothstep from cosOuter to cosInner as clamp(x * scale + offset).
+        const float scale = 1.0f / std::max(cosInner - cosOuter, 1e-4f);
+        // A cone of up to 60 degrees each side fits in the sphere through its tip and the rim of
+        // its far cap; a wider one or a point light in the sphere of its range.
+        glm::vec3 reach = p;
+        float reachRadius = range;
+        if (cosOuter >= 0.5f) {
+            reachRadius = range / (2.0f * cosOuter);
+            reach = p + d * reachRadius;
+        }
+        spots.push_back({glm::vec4(p, 1.0f / range), glm::vec4(d, scale), glm::vec4(c, -cosOuter * scale),
+                         glm::length(p - eye), reach, reachRadius});
     }
     std::sort(spots.begin(), spots.end(), [](const Spot& a, const Spot& b) { return a.dist < b.dist; });
     if (spots.size() > kMaxSpots) spots.resize(kMaxSpots);
@@ -704,6 +764,7 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
     glm::mat4 lightView = glm::lookAtLH(glm::vec3(0), sunDir,
                                         std::abs(sunDir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0));
     glm::mat4 lightViewProj(1.0f);
+    glm::vec2 shadowRectMin(0.0f), shadowRectMax(0.0f);  // the shadow box across the light's view
     if (shadows) {
         // Snap the shadow box to whole texels so edges do not crawl as the camera moves.
         glm::vec3 c = glm::vec3(lightView * glm::vec4(shadowCenter, 1.0f));
@@ -712,10 +773,29 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
         c.y = std::floor(c.y / texel) * texel;
         glm::mat4 lightProj = glm::orthoLH_NO(c.x - shadowExtent, c.x + shadowExtent, c.y - shadowExtent,
                                               c.y + shadowExtent, c.z - 150.0f, c.z + 150.0f);
+        shadowRectMin = glm::vec2(c) - shadowExtent;
+        shadowRectMax = glm::vec2(c) + shadowExtent;
         lightViewProj = lightProj * lightView;
     }
     const Frustum shadowFrustum(lightViewProj);
 
+    // Each visible mesh goes to the bucket of the shader variant it needs: the per-pixel shadow
+    // lookup only where the shadow map reaches, the light loop only where a spot light does.
+    const glm::mat4 lightToWorld = glm::inverse(lightView);
+    auto place = [&](const Instance& inst, size_t kind, size_t pattern) {
+        const glm::mat4& m = inst.model;
+        if (!frustum.Box(m)) {
+            ++stats_.culled;
+            return;
+        }
+        size_t lit = 0;
+        for (const Spot& sp : spots)
+            if (BoxTouchesSphere(m, sp.reachCentre, sp.reachRadius)) lit = 1;
+        const size_t shadowed = shadows && shadowFrustum.Box(m) ? 1 : 0;
+        stats_.spotLitMeshes += static_cast<int>(lit);
+        stats_.shadowReceivers += static_cast<int>(shadowed);
+        visible_[Bucket(shadowed, lit, pattern, kind)].push_back(inst);
+    };
     for (MeshRenderer* mr : engine.FindObjectsOfType<MeshRenderer>()) {
         if (!mr->isActiveAndEnabled()) continue;
         glm::mat4 m = mr->transform().WorldMatrix();
@@ -726,9 +806,63 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
         Instance inst{m, glm::vec4(mr->color.r, mr->color.g, mr->color.b, mr->color.a),
                       glm::vec4(Rgb(mr->emissive), static_cast<float>(PatternId(mr->pattern)))};
         const auto pattern = static_cast<size_t>(inst.emissivePattern.w);
-        if (frustum.Sphere(c, r)) visible_[pattern * kMeshKinds + kind].push_back(inst);
-        else ++stats_.culled;
         if (shadows && mr->castShadows && shadowFrustum.Sphere(c, r)) casters_[kind].push_back(inst);
+        // A wide ground would pay for shadows and lights over all of it: it is cut into the part
+        // they can reach and the rest. Only patterns laid out in world space stay seamless.
+        if (kind == static_cast<size_t>(PrimitiveMesh::Plane) && (pattern == 0 || pattern == 4) &&
+            (shadows || !spots.empty())) {
+            glm::vec2 lo(1e30f), hi(-1e30f);  // the reached area in the plane's own coordinates
+            const glm::mat4 toLocal = glm::inverse(m);
+            if (shadows) {
+                // Where the rays along the sunlight through the shadow box's four edges meet the plane.
+                const glm::vec3 d = glm::mat3(toLocal) * sunDir;
+                if (std::abs(d.y) < 1e-6f) lo = glm::vec2(-1e30f), hi = glm::vec2(1e30f);
+                for (int k = 0; k < 4 && std::abs(d.y) >= 1e-6f; ++k) {
+                    const glm::vec2 corner((k & 1) ? shadowRectMax.x : shadowRectMin.x,
+                                           (k & 2) ? shadowRectMax.y : shadowRectMin.y);
+                    const glm::vec3 q = glm::vec3(toLocal * (lightToWorld * glm::vec4(corner, 0.0f, 1.0f)));
+                    const glm::vec3 hit = q - d * (q.y / d.y);
+                    lo = glm::min(lo, glm::vec2(hit.x, hit.z));
+                    hi = glm::max(hi, glm::vec2(hit.x, hit.z));
+                }
+            }
+            const glm::vec2 axisLen(glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[2])));
+            for (const Spot& sp : spots) {
+                if (!BoxTouchesSphere(m, sp.reachCentre, sp.reachRadius)) continue;
+                const glm::vec3 q = glm::vec3(toLocal * glm::vec4(sp.reachCentre, 1.0f));
+                const glm::vec2 half = sp.reachRadius / glm::max(axisLen, glm::vec2(1e-6f));
+                lo = glm::min(lo, glm::vec2(q.x, q.z) - half);
+                hi = glm::max(hi, glm::vec2(q.x, q.z) + half);
+            }
+            // A metre to spare around it, for the filtered shadow edge.
+            const glm::vec2 margin = 1.0f / glm::max(axisLen, glm::vec2(1e-6f));
+            lo = glm::clamp(lo - margin, glm::vec2(-0.5f), glm::vec2(0.5f));
+            hi = glm::clamp(hi + margin, glm::vec2(-0.5f), glm::vec2(0.5f));
+            const glm::vec2 size = hi - lo;
+            if (size.x > 0.0f && size.y > 0.0f && size.x * size.y < 0.5f) {
+                // Up to nine pieces on one grid, so no edge ends in the middle of another; the outer
+                // ones reach 5 cm into the middle piece, which looks the same there, so no seam opens.
+                const float xs[4] = {-0.5f, lo.x, hi.x, 0.5f}, zs[4] = {-0.5f, lo.y, hi.y, 0.5f};
+                const glm::vec2 overlap = 0.05f / glm::max(axisLen, glm::vec2(1e-6f));
+                for (int i = 0; i < 3; ++i)
+                    for (int j = 0; j < 3; ++j) {
+                        float x0 = xs[i], x1 = xs[i + 1], z0 = zs[j], z1 = zs[j + 1];
+                        if (x1 - x0 <= 0.0f || z1 - z0 <= 0.0f) continue;
+                        if (i != 1 || j != 1) {
+                            if (i == 0) x1 += overlap.x;
+                            if (i == 2) x0 -= overlap.x;
+                            if (j == 0) z1 += overlap.y;
+                            if (j == 2) z0 -= overlap.y;
+                        }
+                        Instance piece = inst;
+                        piece.model = m * glm::translate(glm::mat4(1.0f), glm::vec3((x0 + x1) * 0.5f, 0.0f, (z0 + z1) * 0.5f)) *
+                                      glm::scale(glm::mat4(1.0f), glm::vec3(x1 - x0, 1.0f, z1 - z0));
+                        place(piece, kind, pattern);
+                    }
+                continue;
+            }
+        }
+        place(inst, kind, pattern);
     }
     // Near to far, so the depth test rejects hidden fragments before they are shaded: on a
     // software rasteriser that is most of the frame.
@@ -747,7 +881,7 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
 
     // ---- shadow pass -------------------------------------------------------------------------
     const int samples = quality >= 2 ? 4 : quality == 1 ? 2 : 0;
-    EnsureTargets(samples, shadows ? shadowSize : 0, quality == 0);
+    EnsureTargets(samples, shadows ? shadowSize : 0);
     stats_.shadowMapSize = shadows ? shadowSize : 0;
     stats_.samples = msaaSamples_;
     glEnable(GL_DEPTH_TEST);
@@ -778,12 +912,8 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
 
     // ---- main pass ---------------------------------------------------------------------------
     const bool composite = msaaSamples_ > 0;
-    const bool low = !composite && lowFbo_ != 0;
-    const int worldW = low ? lowW_ : width_, worldH = low ? lowH_ : height_;
-    stats_.worldWidth = worldW;
-    stats_.worldHeight = worldH;
-    glBindFramebuffer(GL_FRAMEBUFFER, composite ? msaaFbo_ : low ? lowFbo_ : 0);
-    glViewport(0, 0, worldW, worldH);
+    glBindFramebuffer(GL_FRAMEBUFFER, composite ? msaaFbo_ : 0);
+    glViewport(0, 0, width_, height_);
     if (composite) glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     else glClearColor(skyDef.horizon.r, skyDef.horizon.g, skyDef.horizon.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -803,7 +933,6 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
     fu.ambientGround = amb * 0.6f;
     fu.fogColor = Rgb(skyDef.fogColor);
     fu.fogDensity = std::max(skyDef.fogDensity, 0.0f);
-    fu.spotCount = static_cast<int>(spots.size());
     fu.spotPos = fu.spotDir = fu.spotColor = {};
     for (size_t i = 0; i < spots.size(); ++i) {
         fu.spotPos[i] = spots[i].pos;
@@ -821,20 +950,25 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
     // buffer before the costly, mostly hidden patterned surfaces are shaded.
     {
         size_t offset = 0;
-        std::array<size_t, kPatterns * kMeshKinds> starts{};
+        std::array<size_t, kBuckets> starts{};
         for (size_t i = 0; i < visible_.size(); ++i) {
             starts[i] = offset;
             offset += visible_[i].size();
         }
-        for (int pattern : {0, 1, 2, 3, 4}) {
-            MeshProgram* mp = nullptr;
-            for (int k = 0; k < kMeshKinds; ++k) {
-                const size_t i = static_cast<size_t>(pattern * kMeshKinds + k);
-                if (visible_[i].empty()) continue;
-                if (!mp && !(mp = UseMeshProgram(pattern, shadowFilter))) break;
-                DrawBucket(k, visible_[i].size(), starts[i]);
-            }
-        }
+        const int spotCount = SpotVariant(static_cast<int>(spots.size()));
+        for (int pattern : {0, 1, 2, 3, 4})
+            for (int shadowed : {1, 0})
+                for (int lit : {1, 0}) {
+                    MeshProgram* mp = nullptr;
+                    const int filter = quality == 0 ? kLowDetail : shadowed ? shadowFilter : 0;
+                    for (int k = 0; k < kMeshKinds; ++k) {
+                        const size_t i = Bucket(static_cast<size_t>(shadowed), static_cast<size_t>(lit),
+                                                static_cast<size_t>(pattern), static_cast<size_t>(k));
+                        if (visible_[i].empty()) continue;
+                        if (!mp && !(mp = UseMeshProgram(pattern, filter, lit ? spotCount : 0))) break;
+                        DrawBucket(k, visible_[i].size(), starts[i]);
+                    }
+                }
     }
 
     // The view ray through the screen centre and its change per NDC unit: points of the far plane
@@ -890,13 +1024,6 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
     glDepthFunc(GL_LESS);
     glBindVertexArray(0);
 
-    if (low) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, lowFbo_);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, lowW_, lowH_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, width_, height_);
-    }
     if (composite) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, width_, height_);
@@ -911,7 +1038,8 @@ void GlRenderer::DrawSky(bool composite) {
     const bool storm = sky_.storm;
     GLuint& prog = skyPrograms_[(composite ? 2 : 0) + (storm ? 1 : 0)];
     if (!prog) {
-        std::string head = "#version 330 core\n";
+        std::string head = "#version 330 core\n#define SKY_COLUMNS " + std::to_string(kSkyColumns) +
+                           "\n#define SKY_ROWS " + std::to_string(kSkyRows) + "\n";
         if (composite) head += "#define COMPOSITE\n";
         if (storm) head += "#define STORM\n";
         const std::string vs = head + kSkyVs, fs = head + kNoiseGlsl + kSkyFs;
@@ -946,17 +1074,77 @@ void GlRenderer::DrawSky(bool composite) {
         glUniform1i(gl::Uniform(prog, "uSamples"), msaaSamples_);
     }
     glBindVertexArray(emptyVao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDrawArrays(GL_TRIANGLES, 0, 6 * kSkyColumns * kSkyRows);
     ++stats_.drawCalls;
     if (composite) glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LESS);
 }
 
+void GlRenderer::QueueWarmUp(Engine& engine, int quality) {
+    warmScene_ = engine.activeSceneName();
+    warmQuality_ = quality;
+    warmQueue_.clear();
+    std::set<int> patterns;
+    for (MeshRenderer* mr : engine.FindObjectsOfType<MeshRenderer>(true)) patterns.insert(PatternId(mr->pattern));
+    if (patterns.empty()) return;
+    int lights = 0;
+    for (Light* l : engine.FindObjectsOfType<Light>(true))
+        if (l->type != Light::Type::Directional) ++lights;
+    const int samples = std::min(quality >= 2 ? 4 : quality == 1 ? 2 : 0, maxSamples_);
+    std::vector<int> filters = {quality == 0 ? kLowDetail : quality >= 2 ? 2 : 1};
+    if (quality > 0) filters.push_back(0);
+    // What the first frames draw first; the light variants, needed once the headlights go on, last.
+    std::vector<int> spotVariants = {0};
+    if (lights > 0) spotVariants.push_back(SpotVariant(std::min(lights, kMaxSpots)));
+    for (int spots : spotVariants) {
+        for (int filter : filters)
+            for (int pattern : patterns) {
+                const WarmKey key{samples, pattern, filter, spots};
+                if (!warmed_.count(key)) warmQueue_.push_back(key);
+            }
+    }
+}
+
+void GlRenderer::WarmUpSome(int quality) {
+    // The same target and state as the world pass, and a mesh with no area: the driver builds the
+    // shader for that state, and nothing is drawn.
+    const int samples = quality >= 2 ? 4 : quality == 1 ? 2 : 0;
+    EnsureTargets(samples, quality >= 2 ? 2048 : quality == 1 ? 1024 : 0);
+    if (!warmVbo_) {
+        glGenBuffers(1, &warmVbo_);
+        glBindBuffer(GL_ARRAY_BUFFER, warmVbo_);
+        const Instance nothing{glm::mat4(0.0f), glm::vec4(0.0f), glm::vec4(0.0f)};
+        glBufferData(GL_ARRAY_BUFFER, sizeof(Instance), &nothing, GL_STATIC_DRAW);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, msaaSamples_ > 0 ? msaaFbo_ : 0);
+    glViewport(0, 0, width_, height_);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowTex_);
+    glActiveTexture(GL_TEXTURE0);
+    glBindBuffer(GL_ARRAY_BUFFER, warmVbo_);
+    // Each costs the driver tens of milliseconds: a few per frame keeps the screen moving.
+    for (int n = 0; n < 2 && !warmQueue_.empty(); ++n) {
+        const WarmKey key = warmQueue_.front();
+        warmQueue_.erase(warmQueue_.begin());
+        warmed_.insert(key);
+        if (UseMeshProgram(key[1], key[2], key[3])) DrawBucket(0, 1, 0);
+    }
+    glBindVertexArray(0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
 void GlRenderer::Render(Engine& engine) {
     if (!ready_) return;
     stats_ = {};
     const int quality = std::clamp(engine.screen().qualityLevel(), 0, 2);
+    if (engine.activeSceneName() != warmScene_ || quality != warmQuality_) QueueWarmUp(engine, quality);
+    if (!warmQueue_.empty()) WarmUpSome(quality);
     // The 2D layer is laid out first: when a full-screen page hides the world, it is not drawn.
     ui_->Begin(width_, height_);
     DrawCanvases(engine, *ui_);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <glm/glm.hpp>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,16 +22,11 @@ class FontAtlas;
 // window by the sky pass; then the root canvases in drawing order, then the visible overlays.
 //
 // Quality levels (Screen::qualityLevel):
-//   0  no shadows, no multisampling, sparse rain; the world drawn at kLowScale of the window's
-//      width and height and stretched with linear filtering (the 2D layer stays sharp)
+//   0  no shadows, no multisampling, sparse rain; lit per vertex, with plainer ground
 //   1  1024 shadow map over a 45 m area, one filtered tap, 2x multisampling
 //   2  2048 shadow map over a 70 m area, four filtered taps, 4x multisampling, twice the rain
 class GlRenderer : public Renderer {
 public:
-    // Quality 0 is for machines that cannot fill every pixel of the window 60 times a second:
-    // half the pixels, and the world's flat colours hide the softer edges.
-    static constexpr float kLowScale = 0.7f;
-
     GlRenderer();
     ~GlRenderer() override;
     GlRenderer(const GlRenderer&) = delete;
@@ -55,9 +51,10 @@ public:
         int shadowCasters = 0;
         int shadowMapSize = 0;  // 0: no shadows this frame
         int samples = 0;        // multisampling of the world pass, 0: none
-        int worldWidth = 0, worldHeight = 0;  // pixels the world was drawn at
         int rainDrops = 0;
         int spotLights = 0;
+        int spotLitMeshes = 0;    // drawn with the per-pixel light loop
+        int shadowReceivers = 0;  // drawn with the shadow lookup
         int uiQuads = 0;
         bool worldHidden = false;  // an opaque full-screen page covered it; not drawn
     };
@@ -80,6 +77,7 @@ private:
     static constexpr int kShadowFilters = 4;
     static constexpr int kLowDetail = 3;
     static constexpr int kMaxSpots = 4;
+    static constexpr int kSkyColumns = 32, kSkyRows = 18;
 
     // One specialisation of the mesh shader, with the locations of its per-frame uniforms.
     struct MeshProgram {
@@ -87,24 +85,30 @@ private:
         bool failed = false;
         long long frame = -1;  // the frame whose uniforms it holds
         GLint viewProj = -1, shadowMatrix = -1, cameraPos = -1, sunDir = -1, sunColor = -1, ambientSky = -1,
-              ambientGround = -1, fogColor = -1, fogDensity = -1, spotCount = -1, spotPos = -1, spotDir = -1,
+              ambientGround = -1, fogColor = -1, fogDensity = -1, spotPos = -1, spotDir = -1,
               spotColor = -1, shadowMap = -1, shadowTexel = -1;
     };
     struct FrameUniforms {
         glm::mat4 viewProj{1.0f}, shadowMatrix{1.0f};
         glm::vec3 cameraPos{0.0f}, sunDir{0.0f}, sunColor{0.0f}, ambientSky{0.0f}, ambientGround{0.0f}, fogColor{0.0f};
         float fogDensity = 0.0f, shadowTexel = 0.0f;
-        int spotCount = 0;
         std::array<glm::vec4, kMaxSpots> spotPos{}, spotDir{}, spotColor{};
     };
-    MeshProgram* UseMeshProgram(int pattern, int shadowFilter);
+    MeshProgram* UseMeshProgram(int pattern, int shadowFilter, int spots);
 
-    void EnsureTargets(int samples, int shadowSize, bool low);
+    void EnsureTargets(int samples, int shadowSize);
     void DrawSky(bool composite);
     void DrawBucket(int kind, size_t count, size_t offset);
     void UploadInstances();
     void RenderWorld(Engine& engine, int quality);
     void RenderUi();
+    // The driver compiles each shader variant for the state it is first drawn in, which stalls
+    // that frame; those a scene can need are built ahead, a few per frame from its first frame.
+    void QueueWarmUp(Engine& engine, int quality);
+    void WarmUpSome(int quality);
+    // Light loops are compiled for 2 or 4 lights (unused ones black), so switching the
+    // headlights on, or one of them leaving the view, needs no new shader.
+    static int SpotVariant(int lights) { return lights == 0 ? 0 : lights <= 2 ? 2 : kMaxSpots; }
     void CaptureIfRequested();
 
     int width_ = 1280, height_ = 720;
@@ -115,7 +119,8 @@ private:
     glm::vec4 skySun_{0.0f};                // direction, intensity
     SkyLook sky_;
     float skyTime_ = 0.0f;
-    std::array<MeshProgram, kPatterns * kShadowFilters> meshPrograms_{};
+    // By light count (0 to kMaxSpots), pattern and shadow filter; built on first use.
+    std::array<MeshProgram, (kMaxSpots + 1) * kPatterns * kShadowFilters> meshPrograms_{};
     FrameUniforms frameUniforms_;
     long long frameCount_ = 0;
     std::array<MeshGpu, kMeshKinds> meshes_{};
@@ -125,17 +130,26 @@ private:
 
     GLuint msaaFbo_ = 0, msaaColor_ = 0, msaaDepth_ = 0;
     int msaaSamples_ = 0, msaaW_ = 0, msaaH_ = 0;
-    // Quality 0's reduced world target.
-    GLuint lowFbo_ = 0, lowColor_ = 0, lowDepth_ = 0;
-    int lowW_ = 0, lowH_ = 0;
     GLuint shadowFbo_ = 0, shadowTex_ = 0;
     int shadowSize_ = 0;
     int maxSamples_ = 0;
 
-    // Visible instances by pattern and mesh (pattern * kMeshKinds + mesh); casters by mesh.
-    std::array<std::vector<Instance>, kPatterns * kMeshKinds> visible_;
+    // Visible instances by whether the shadow map and a spot light reach them, pattern and mesh;
+    // casters by mesh.
+    static constexpr size_t kBuckets = 4 * kPatterns * kMeshKinds;
+    static constexpr size_t Bucket(size_t shadowed, size_t lit, size_t pattern, size_t mesh) {
+        return ((shadowed * 2 + lit) * kPatterns + pattern) * kMeshKinds + mesh;
+    }
+    std::array<std::vector<Instance>, kBuckets> visible_;
     std::array<std::vector<Instance>, kMeshKinds> casters_;
     std::vector<Instance> upload_;
+
+    using WarmKey = std::array<int, 4>;  // samples, pattern, shadow filter, lights
+    std::string warmScene_;
+    int warmQuality_ = -1;
+    std::vector<WarmKey> warmQueue_;
+    std::set<WarmKey> warmed_;
+    GLuint warmVbo_ = 0;
 
     std::unique_ptr<UiPainter> ui_;
     ScreenshotWriter writer_;
