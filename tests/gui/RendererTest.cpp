@@ -80,7 +80,7 @@ protected:
         sun = sunObj->AddComponent<Light>();
         sun->intensity = 1.2f;
 
-        Mesh("Ground", "plane", {0, 0, 0}, {60, 1, 60}, {0.3f, 0.45f, 0.3f, 1});
+        ground = Mesh("Ground", "plane", {0, 0, 0}, {60, 1, 60}, {0.3f, 0.45f, 0.3f, 1});
         box = Mesh("Box", "box", {0, 1, 0}, {2, 2, 2}, {0.9f, 0.15f, 0.1f, 1});
 
         GameObject* canvas = engine->CreateObject("Canvas");
@@ -136,6 +136,7 @@ protected:
     Camera* camera = nullptr;
     Light* sun = nullptr;
     GameObject* box = nullptr;
+    GameObject* ground = nullptr;
 };
 
 TEST_F(RendererTest, ScreenshotShowsWorldSkyAndUiWhereTheyBelong) {
@@ -251,6 +252,45 @@ TEST_F(RendererTest, OnlyAnOpaqueFullScreenPageSkipsTheWorld) {
             EXPECT_GT(c.r, 0.1f * 255 + 5) << "the red box must show through the translucent page";
         }
     }
+}
+
+// A spot light is worked out only for the meshes it can reach, and a wide ground is cut around
+// the shadowed and lit area: the light still shows where it falls, a box beyond its range stays
+// as it was, and no seam between the ground's pieces lets the sky through.
+TEST_F(RendererTest, SpotLightsAndShadowsReachOnlyWhatTheyCoverWithoutSeams) {
+    engine->screen().SetQualityLevel(1);
+    ground->transform().localScale = {800, 1, 800};
+    Mesh("Far", "box", {-6, 1, 40}, {2, 2, 2}, {0.9f, 0.15f, 0.1f, 1});
+    const glm::vec2 boxAt = Project({0, 1, -1}), farAt = Project({-6, 1, 39});
+    sun->intensity = 0.2f;  // a dim day, so the headlight shows
+    Picture dark = Capture("spot-off");
+
+    GameObject* lamp = engine->CreateObject("Lamp");
+    lamp->transform().localPosition = {0, 1.5f, -5};
+    lamp->transform().LookAt({0, 1, 0});
+    auto* spot = lamp->AddComponent<Light>();
+    spot->type = Light::Type::Spot;
+    spot->range = 12;
+    spot->spotAngle = 40;
+    spot->intensity = 2;
+    Picture lit = Capture("spot-on");
+    const auto& st = window.renderer()->stats();
+    EXPECT_EQ(st.spotLights, 1);
+    EXPECT_GT(st.spotLitMeshes, 0);
+    EXPECT_LT(st.spotLitMeshes, st.meshInstances) << "every mesh pays for a light that reaches few";
+    EXPECT_LT(st.shadowReceivers, st.meshInstances) << "the ground was not cut around the shadow map";
+    EXPECT_GT(Brightness(lit.Around(boxAt, 3)), Brightness(dark.Around(boxAt, 3)) + 25) << "the light does not show";
+    EXPECT_NEAR(Brightness(lit.Around(farAt, 2)), Brightness(dark.Around(farAt, 2)), 3) << "lit beyond its range";
+
+    // Below the horizon every pixel is ground, box or shadow: none of the sky's blue.
+    const int horizon = static_cast<int>(Project({0, 0, 100}).y);
+    int skyPixels = 0;
+    for (int y = horizon; y < lit.h; ++y)
+        for (int x = 0; x < lit.w; ++x) {
+            const glm::vec3 c = lit.At(x, y);
+            if (c.b > c.g + 10 && c.b > c.r + 10) ++skyPixels;
+        }
+    EXPECT_EQ(skyPixels, 0) << "sky shows through the ground";
 }
 
 TEST_F(RendererTest, SunIntensityAndSkyMaterialComeFromTheScene) {
