@@ -89,15 +89,17 @@ void main() {
     float d = texture(uAtlas, vUv).r;
     float w = max(fwidth(d) * 0.7, 1e-3);
     a = smoothstep(vShape.w - w, vShape.w + w, d);
-#elif CLASS == 2  // rounded box, ellipse, glow
+#elif CLASS == 2  // rounded box: the buttons and panels, most of the 2D layer's pixels
+    vec2 hs = vShape.yz;
+    a = clamp(0.5 - RoundBox(vUv, hs, min(vShape.w, min(hs.x, hs.y))), 0.0, 1.0);
+#elif CLASS == 4  // ellipse, glow
     int mode = int(vShape.x + 0.5);
     vec2 hs = vShape.yz;
     float s = min(hs.x, hs.y);
     vec2 q = vUv / max(hs, vec2(1e-3));
     float r = clamp(length(q), 0.0, 1.0);
     float glow = (1.0 - r) * (1.0 - r);
-    float d = mode == 1 ? RoundBox(vUv, hs, min(vShape.w, s)) : (length(q) - 1.0) * s;
-    a = mode == 6 ? glow : clamp(0.5 - d, 0.0, 1.0);
+    a = mode == 6 ? glow : clamp(0.5 - (length(q) - 1.0) * s, 0.0, 1.0);
 #elif CLASS == 3  // star, lock, arrow
     int mode = int(vShape.x + 0.5);
     vec2 hs = vShape.yz;
@@ -121,9 +123,9 @@ int ShaderClass(float mode) {
     switch (static_cast<int>(mode + 0.5f)) {
         case 0: return 0;
         case 7: return 1;
-        case 1:
+        case 1: return 2;
         case 2:
-        case 6: return 2;
+        case 6: return 4;
         default: return 3;
     }
 }

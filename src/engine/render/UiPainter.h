@@ -75,7 +75,7 @@ private:
     };
     void Push(const Vertex (&v)[4]);
 
-    static constexpr int kClasses = 4;  // solid, text, rounded/ellipse/glow, outlines
+    static constexpr int kClasses = 5;  // solid, text, rounded, outlines, ellipse/glow
     struct Run {
         size_t firstQuad;
         int shaderClass;
