@@ -10,11 +10,13 @@
 #include "app/GameSession.h"
 #include "app/ScriptRunner.h"
 #include "engine/core/Engine.h"
+#include "engine/platform/Memory.h"
 #include "engine/platform/PreferenceStore.h"
 
 namespace sky {
 
 int RunGame(int argc, char** argv) {
+    memory::TuneAllocator();
     std::string error;
     auto cl = ParseCommandLine(argc, argv, &error);
     if (!cl) {

@@ -1,10 +1,13 @@
 #include "app/Window.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <epoxy/gl.h>
 #include <fstream>
+#include <sched.h>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -87,6 +90,23 @@ DesktopWindow::DesktopWindow() = default;
 
 DesktopWindow::~DesktopWindow() { Close(); }
 
+namespace {
+
+// The software GL driver starts one drawing thread per processor of the machine. Where the game
+// may use fewer (taskset, a container's CPU set), the extra threads only take turns on the same
+// cores and each pass waits for the slowest, so the driver is told how many there are. A value
+// the player set is left alone.
+void FitSoftwareRendererThreads() {
+    cpu_set_t usable;
+    CPU_ZERO(&usable);
+    if (std::getenv("LP_NUM_THREADS") || sched_getaffinity(0, sizeof usable, &usable) != 0) return;
+    const int count = CPU_COUNT(&usable);
+    if (count > 0 && static_cast<unsigned>(count) < std::thread::hardware_concurrency())
+        setenv("LP_NUM_THREADS", std::to_string(count).c_str(), 0);
+}
+
+}  // namespace
+
 bool DesktopWindow::Open(Engine& engine, std::string* error, const WindowOptions& options) {
     auto fail = [&](const std::string& why) {
         if (error) *error = why;
@@ -101,6 +121,7 @@ bool DesktopWindow::Open(Engine& engine, std::string* error, const WindowOptions
                      : !engine.options().dataDir.empty() ? engine.options().dataDir / "screenshots"
                                                          : std::filesystem::path("screenshots");
 
+    FitSoftwareRendererThreads();  // before SDL loads the GL driver
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
@@ -151,7 +172,10 @@ bool DesktopWindow::Open(Engine& engine, std::string* error, const WindowOptions
     Log(std::string("window open: ") + reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ", " +
         reinterpret_cast<const char*>(glGetString(GL_VERSION)));
     firstPump_ = true;
+    // Loading the driver and building its first shaders left free pages in the heap.
+    idle_.Poll();
     nextFrame_ = std::chrono::steady_clock::now();
+    nextIdleCheck_ = nextFrame_;
     return true;
 }
 
@@ -347,6 +371,10 @@ void DesktopWindow::Present() {
         char line[96];
         std::snprintf(line, sizeof line, "first frame shown %.0f ms after process start", firstFrameMs_);
         Log(line);
+    }
+    if (const auto now = std::chrono::steady_clock::now(); now >= nextIdleCheck_) {
+        nextIdleCheck_ = now + std::chrono::milliseconds(250);
+        idle_.Poll();
     }
     if (capFps_ <= 0.0) return;
     const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(1.0 / capFps_));

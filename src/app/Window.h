@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/platform/Memory.h"
+
 namespace sky {
 
 class Engine;
@@ -118,6 +120,10 @@ private:
     std::chrono::steady_clock::time_point nextFrame_{};
     bool firstPump_ = true;
     double firstFrameMs_ = -1.0;
+    // The GL driver's shader compiler frees most of what it takes once a build is over; the free
+    // heap pages go back to the system then.
+    memory::IdleReleaser idle_;
+    std::chrono::steady_clock::time_point nextIdleCheck_{};
 };
 
 }  // namespace sky

@@ -14,8 +14,20 @@ namespace sky {
 
 using namespace bt;
 
+namespace {
+// Bullet's default pools hold 4096 contact manifolds and 4096 pair algorithms, about 4 MB that is
+// written through at start; a level has a handful of moving bodies, so a few hundred of each is
+// ample, and past that Bullet takes more from the heap as it would anyway.
+btDefaultCollisionConstructionInfo PoolSizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 256;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    return info;
+}
+}  // namespace
+
 struct PhysicsWorld::Bullet {
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{PoolSizes()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;

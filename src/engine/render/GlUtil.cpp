@@ -41,6 +41,10 @@ GLuint BuildProgram(const char* name, const char* vertex, const char* fragment, 
     glAttachShader(p, vs);
     glAttachShader(p, fs);
     glLinkProgram(p);
+    // Detached, the stages really go now; attached, the driver keeps their compiled form for as
+    // long as the program lives.
+    glDetachShader(p, vs);
+    glDetachShader(p, fs);
     glDeleteShader(vs);
     glDeleteShader(fs);
     GLint ok = 0;

@@ -1,18 +1,143 @@
 #include "engine/render/ScreenshotWriter.h"
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#include <stb_image_write.h>
-#pragma GCC diagnostic pop
+#include <zlib.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
 
 #include "engine/platform/Log.h"
 
 namespace sky {
+
+namespace {
+
+// PNG, written as it is compressed: a frame costs the compressor's window and three rows rather
+// than a filtered copy of the whole image plus the compressed one.
+class PngFile {
+public:
+    explicit PngFile(const std::filesystem::path& path) : file_(std::fopen(path.string().c_str(), "wb")) {}
+    ~PngFile() {
+        if (file_) std::fclose(file_);
+    }
+    PngFile(const PngFile&) = delete;
+    PngFile& operator=(const PngFile&) = delete;
+    bool opened() const { return file_ != nullptr; }
+
+    // RGBA rows as GL reads them (bottom row first), written top row first and opaque.
+    bool Write(int width, int height, const uint8_t* bottomUp) {
+        if (!file_ || width <= 0 || height <= 0) return false;
+        static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+        ok_ = std::fwrite(kSignature, 1, sizeof kSignature, file_) == sizeof kSignature;
+        uint8_t ihdr[13] = {};
+        Put32(ihdr, static_cast<uint32_t>(width));
+        Put32(ihdr + 4, static_cast<uint32_t>(height));
+        ihdr[8] = 8;  // bits per channel
+        ihdr[9] = 6;  // RGBA
+        Chunk("IHDR", ihdr, sizeof ihdr);
+
+        z_stream z{};
+        if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK) return false;
+        const size_t stride = static_cast<size_t>(width) * 4;
+        std::vector<uint8_t> prev(stride, 0), row(stride), out(stride + 1), best(stride + 1);
+        for (int y = 0; y < height && ok_; ++y) {
+            const uint8_t* src = bottomUp + stride * static_cast<size_t>(height - 1 - y);
+            for (size_t i = 0; i < stride; ++i) row[i] = (i & 3) == 3 ? 255 : src[i];
+            Filter(row, prev, out, best);
+            z.next_in = best.data();
+            z.avail_in = static_cast<uInt>(best.size());
+            Deflate(z, Z_NO_FLUSH);
+            row.swap(prev);
+        }
+        Deflate(z, Z_FINISH);
+        deflateEnd(&z);
+        Chunk("IEND", nullptr, 0);
+        return ok_ && std::fflush(file_) == 0;
+    }
+
+private:
+    static void Put32(uint8_t* p, uint32_t v) {
+        p[0] = static_cast<uint8_t>(v >> 24);
+        p[1] = static_cast<uint8_t>(v >> 16);
+        p[2] = static_cast<uint8_t>(v >> 8);
+        p[3] = static_cast<uint8_t>(v);
+    }
+
+    void Chunk(const char* type, const uint8_t* data, size_t size) {
+        uint8_t head[8];
+        Put32(head, static_cast<uint32_t>(size));
+        std::copy(type, type + 4, head + 4);
+        uLong crc = crc32(0, head + 4, 4);
+        if (size) crc = crc32(crc, data, static_cast<uInt>(size));
+        uint8_t tail[4];
+        Put32(tail, static_cast<uint32_t>(crc));
+        ok_ = ok_ && std::fwrite(head, 1, 8, file_) == 8 && (!size || std::fwrite(data, 1, size, file_) == size) &&
+              std::fwrite(tail, 1, 4, file_) == 4;
+    }
+
+    void Deflate(z_stream& z, int flush) {
+        int rc = Z_OK;
+        do {
+            z.next_out = buffer_.data();
+            z.avail_out = static_cast<uInt>(buffer_.size());
+            rc = deflate(&z, flush);
+            if (rc == Z_STREAM_ERROR) ok_ = false;
+            if (const size_t n = buffer_.size() - z.avail_out) Chunk("IDAT", buffer_.data(), n);
+        } while (ok_ && (z.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END)));
+    }
+
+    // The usual choice: of the five PNG filters, the one whose output bytes, read as signed, sum
+    // smallest.
+    static void Filter(const std::vector<uint8_t>& row, const std::vector<uint8_t>& prev, std::vector<uint8_t>& out,
+                       std::vector<uint8_t>& best) {
+        long bestSum = -1;
+        for (uint8_t type = 0; type < 5; ++type) {
+            out[0] = type;
+            long sum = 0;
+            for (size_t i = 0; i < row.size(); ++i) {
+                const int a = i >= 4 ? row[i - 4] : 0, b = prev[i], c = i >= 4 ? prev[i - 4] : 0;
+                int predictor = 0;
+                switch (type) {
+                    case 1: predictor = a; break;
+                    case 2: predictor = b; break;
+                    case 3: predictor = (a + b) / 2; break;
+                    case 4: {
+                        const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+                        predictor = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+                        break;
+                    }
+                    default: break;
+                }
+                out[i + 1] = static_cast<uint8_t>(row[i] - predictor);
+                sum += std::abs(static_cast<int8_t>(out[i + 1]));
+            }
+            if (bestSum < 0 || sum < bestSum) {
+                bestSum = sum;
+                best.swap(out);
+            }
+        }
+    }
+
+    std::FILE* file_;
+    bool ok_ = false;
+    std::array<uint8_t, 64 * 1024> buffer_{};
+};
+
+// A file that could not be finished (a full disk) is removed rather than left half written.
+bool WritePng(const std::filesystem::path& path, int width, int height, const uint8_t* bottomUp) {
+    bool opened = false, ok = false;
+    {
+        PngFile png(path);
+        opened = png.opened();
+        ok = png.Write(width, height, bottomUp);
+    }
+    std::error_code ec;
+    if (opened && !ok) std::filesystem::remove(path, ec);
+    return ok;
+}
+
+}  // namespace
 
 ScreenshotWriter::ScreenshotWriter() : thread_([this] { Run(); }) {}
 
@@ -63,21 +188,11 @@ void ScreenshotWriter::Run() {
         }
         std::error_code ec;
         if (job.file.has_parent_path()) std::filesystem::create_directories(job.file.parent_path(), ec);
-        const int stride = job.width * 4;
+        const size_t bytes = static_cast<size_t>(std::max(job.width, 0)) * std::max(job.height, 0) * 4;
         // The window shows straight colours, but a half-transparent UI pass leaves alpha below 1;
         // an image viewer would show that as holes, so the file is written opaque.
-        for (size_t i = 3; i < job.pixels.size(); i += 4) job.pixels[i] = 255;
-        std::vector<uint8_t> row(static_cast<size_t>(stride));
-        for (int y = 0; y < job.height / 2; ++y) {
-            uint8_t* a = job.pixels.data() + static_cast<size_t>(stride) * y;
-            uint8_t* b = job.pixels.data() + static_cast<size_t>(stride) * (job.height - 1 - y);
-            std::copy(a, a + stride, row.data());
-            std::copy(b, b + stride, a);
-            std::copy(row.data(), row.data() + stride, b);
-        }
-        bool ok = job.width > 0 && job.height > 0 &&
-                  job.pixels.size() >= static_cast<size_t>(stride) * job.height &&
-                  stbi_write_png(job.file.string().c_str(), job.width, job.height, 4, job.pixels.data(), stride) != 0;
+        bool ok = bytes > 0 && job.pixels.size() >= bytes && WritePng(job.file, job.width, job.height, job.pixels.data());
+        job.pixels = {};
         Log(ok ? "screenshot written: " + job.file.string() : "screenshot failed: " + job.file.string());
         std::lock_guard<std::mutex> lock(mutex_);
         (ok ? written_ : failed_)++;
