@@ -74,6 +74,11 @@ bool EnsureVirtualDisplay(std::string* why) {
                     s.why = "Xvfb did not start";
                 } else {
                     setenv("DISPLAY", (":" + number).c_str(), 1);
+                    // Without a session bus, the window's desktop-bus probe would have the bus
+                    // library fork a launcher while other threads run; under the address
+                    // sanitizer such a child can hang on the allocator's lock. An address that
+                    // refuses at once makes the probe fail quickly instead.
+                    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/skybus-no-session-bus", 0);
                     s.ok = true;
                 }
             }
