@@ -172,9 +172,9 @@ bool DesktopWindow::Open(Engine& engine, std::string* error, const WindowOptions
     Log(std::string("window open: ") + reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ", " +
         reinterpret_cast<const char*>(glGetString(GL_VERSION)));
     firstPump_ = true;
-    // Loading the driver and building its first shaders left free pages in the heap.
-    idle_.Poll();
     nextFrame_ = std::chrono::steady_clock::now();
+    // Loading the driver and building its first shaders left free pages in the heap; they go
+    // right after the first frame is shown, off the start's path.
     nextIdleCheck_ = nextFrame_;
     return true;
 }
