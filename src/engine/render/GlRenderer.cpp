@@ -751,13 +751,14 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
     }
 
     // ---- gather meshes -----------------------------------------------------------------------
-    const int shadowSize = quality >= 2 ? 2048 : quality == 1 ? 1024 : 0;
+    const Quality look = QualityOf(quality);
+    const int shadowSize = look.shadowSize;
     const bool shadows = shadowSize > 0 && sun && sunIntensity > 0.0f;
     for (auto& l : visible_) l.clear();
     for (auto& l : casters_) l.clear();
     stats_.culled = 0;
 
-    const float shadowExtent = quality >= 2 ? 35.0f : 22.5f;
+    const float shadowExtent = look.shadowExtent;
     glm::vec3 flatFwd = glm::vec3(camForward.x, 0, camForward.z);
     flatFwd = glm::length(flatFwd) > 1e-3f ? glm::normalize(flatFwd) : glm::vec3(0, 0, 1);
     glm::vec3 shadowCenter = eye + flatFwd * (shadowExtent * 0.6f);
@@ -815,9 +816,10 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
             const glm::mat4 toLocal = glm::inverse(m);
             if (shadows) {
                 // Where the rays along the sunlight through the shadow box's four edges meet the plane.
+                // Sunlight along the plane reaches all of it.
                 const glm::vec3 d = glm::mat3(toLocal) * sunDir;
                 if (std::abs(d.y) < 1e-6f) lo = glm::vec2(-1e30f), hi = glm::vec2(1e30f);
-                for (int k = 0; k < 4 && std::abs(d.y) >= 1e-6f; ++k) {
+                else for (int k = 0; k < 4; ++k) {
                     const glm::vec2 corner((k & 1) ? shadowRectMax.x : shadowRectMin.x,
                                            (k & 2) ? shadowRectMax.y : shadowRectMin.y);
                     const glm::vec3 q = glm::vec3(toLocal * (lightToWorld * glm::vec4(corner, 0.0f, 1.0f)));
@@ -880,8 +882,7 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
     for (auto& l : visible_) casterBase += l.size();
 
     // ---- shadow pass -------------------------------------------------------------------------
-    const int samples = quality >= 2 ? 4 : quality == 1 ? 2 : 0;
-    EnsureTargets(samples, shadows ? shadowSize : 0);
+    EnsureTargets(look.samples, shadows ? shadowSize : 0);
     stats_.shadowMapSize = shadows ? shadowSize : 0;
     stats_.samples = msaaSamples_;
     glEnable(GL_DEPTH_TEST);
@@ -945,7 +946,6 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
     glBindTexture(GL_TEXTURE_2D, shadowTex_);
     glActiveTexture(GL_TEXTURE0);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-    const int shadowFilter = quality == 0 ? kLowDetail : !shadows ? 0 : quality >= 2 ? 2 : 1;
     // Plain meshes (the bus, buildings) first and the ground last: near occluders fill the depth
     // buffer before the costly, mostly hidden patterned surfaces are shaded.
     {
@@ -960,7 +960,7 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
             for (int shadowed : {1, 0})
                 for (int lit : {1, 0}) {
                     MeshProgram* mp = nullptr;
-                    const int filter = quality == 0 ? kLowDetail : shadowed ? shadowFilter : 0;
+                    const int filter = shadowed ? look.shadowedFilter : look.plainFilter;
                     for (int k = 0; k < kMeshKinds; ++k) {
                         const size_t i = Bucket(static_cast<size_t>(shadowed), static_cast<size_t>(lit),
                                                 static_cast<size_t>(pattern), static_cast<size_t>(k));
@@ -1081,6 +1081,12 @@ void GlRenderer::DrawSky(bool composite) {
     glDepthFunc(GL_LESS);
 }
 
+GlRenderer::Quality GlRenderer::QualityOf(int quality) {
+    if (quality <= 0) return {0, 0, 0.0f, kLowDetail, kLowDetail};
+    if (quality == 1) return {2, 1024, 22.5f, 1, 0};
+    return {4, 2048, 35.0f, 2, 0};
+}
+
 void GlRenderer::QueueWarmUp(Engine& engine, int quality) {
     warmScene_ = engine.activeSceneName();
     warmQuality_ = quality;
@@ -1091,9 +1097,10 @@ void GlRenderer::QueueWarmUp(Engine& engine, int quality) {
     int lights = 0;
     for (Light* l : engine.FindObjectsOfType<Light>(true))
         if (l->type != Light::Type::Directional) ++lights;
-    const int samples = std::min(quality >= 2 ? 4 : quality == 1 ? 2 : 0, maxSamples_);
-    std::vector<int> filters = {quality == 0 ? kLowDetail : quality >= 2 ? 2 : 1};
-    if (quality > 0) filters.push_back(0);
+    const Quality look = QualityOf(quality);
+    const int samples = std::min(look.samples, maxSamples_);
+    std::vector<int> filters = {look.shadowedFilter};
+    if (look.plainFilter != look.shadowedFilter) filters.push_back(look.plainFilter);
     // What the first frames draw first; the light variants, needed once the headlights go on, last.
     std::vector<int> spotVariants = {0};
     if (lights > 0) spotVariants.push_back(SpotVariant(std::min(lights, kMaxSpots)));
@@ -1109,8 +1116,8 @@ void GlRenderer::QueueWarmUp(Engine& engine, int quality) {
 void GlRenderer::WarmUpSome(int quality) {
     // The same target and state as the world pass, and a mesh with no area: the driver builds the
     // shader for that state, and nothing is drawn.
-    const int samples = quality >= 2 ? 4 : quality == 1 ? 2 : 0;
-    EnsureTargets(samples, quality >= 2 ? 2048 : quality == 1 ? 1024 : 0);
+    const Quality look = QualityOf(quality);
+    EnsureTargets(look.samples, look.shadowSize);
     if (!warmVbo_) {
         glGenBuffers(1, &warmVbo_);
         glBindBuffer(GL_ARRAY_BUFFER, warmVbo_);

@@ -96,6 +96,16 @@ private:
     };
     MeshProgram* UseMeshProgram(int pattern, int shadowFilter, int spots);
 
+    // What a quality level draws with (the table above), read by the frame and the warm-up alike.
+    struct Quality {
+        int samples;         // multisampling of the world pass
+        int shadowSize;      // shadow map side; 0: none
+        float shadowExtent;  // half the side of the shadowed square, metres
+        int shadowedFilter;  // mesh shader variant where the shadow map reaches
+        int plainFilter;     // and elsewhere
+    };
+    static Quality QualityOf(int quality);
+
     void EnsureTargets(int samples, int shadowSize);
     void DrawSky(bool composite);
     void DrawBucket(int kind, size_t count, size_t offset);
