@@ -79,8 +79,8 @@ int main(int argc, char** argv) {
         {"level3", ToLevel(3)},
         {"level3+lights", ToLevel(3) + "press PlayUI.OnHeadlightsButtonClicked\nwait 0.2\n"},
     };
-    std::printf("%-14s %7s %9s %8s %8s %8s %7s %7s %7s %8s %8s %8s\n", "scene", "quality", "median ms", "p99 ms", "max ms",
-                "cpu ms", "submit", "draws", "meshes", "lit", "shadowed", "peak MB");
+    std::printf("%-14s %7s %9s %8s %8s %8s %7s %7s %7s %8s %8s %8s %12s\n", "scene", "quality", "median ms", "p99 ms", "max ms",
+                "cpu ms", "submit", "draws", "meshes", "lit", "shadowed", "peak MB", "sky c/p/s");
     int over = 0;
     for (const Case& c : cases) {
         if (!onlyScene.empty() && onlyScene != c.name) continue;
@@ -136,9 +136,11 @@ int main(int argc, char** argv) {
             const auto& st = gl->stats();
             const double p99 = Percentile(ms, 0.99);
             if (p99 > 1000.0 / 60.0) ++over;
-            std::printf("%-14s %7d %9.2f %8.2f %8.2f %8.2f %7.2f %7d %7d %8d %8d %8.1f\n", c.name, q, Percentile(ms, 0.5), p99,
-                        Percentile(ms, 1.0), Percentile(cpu, 0.5), Percentile(submit, 0.5), st.drawCalls, st.meshInstances,
-                        st.spotLitMeshes, st.shadowReceivers, PeakMb());
+            const std::string skyCells = std::to_string(st.skyCovered) + "/" + std::to_string(st.skyPlain) + "/" +
+                                         std::to_string(st.skySun);
+            std::printf("%-14s %7d %9.2f %8.2f %8.2f %8.2f %7.2f %7d %7d %8d %8d %8.1f %12s\n", c.name, q, Percentile(ms, 0.5),
+                        p99, Percentile(ms, 1.0), Percentile(cpu, 0.5), Percentile(submit, 0.5), st.drawCalls,
+                        st.meshInstances, st.spotLitMeshes, st.shadowReceivers, PeakMb(), skyCells.c_str());
             if (const char* shot = std::getenv("SKYBUS_BENCH_SHOT")) {
                 session.frontend().Screenshot(std::string(shot) + "/bench-" + c.name + "-q" + std::to_string(q) + ".png");
                 session.Step(session.fixedDt());

@@ -293,6 +293,30 @@ TEST_F(RendererTest, SpotLightsAndShadowsReachOnlyWhatTheyCoverWithoutSeams) {
     EXPECT_EQ(skyPixels, 0) << "sky shows through the ground";
 }
 
+// The sky leaves out the cells the ground surely covers and works out the sun's disc only near
+// it: the picture is the same as with the full sky over every cell, at each quality level.
+TEST_F(RendererTest, SkyLeavesOutOnlyWhatTheGroundCovers) {
+    ground->transform().localScale = {800, 1, 800};
+    sun->transform().LookAt(glm::normalize(glm::vec3(0.1f, -0.12f, -1.0f)));  // low, ahead
+    camera->transform().LookAt({0, 2.5f, 0});
+    for (int q : {0, 1}) {
+        engine->screen().SetQualityLevel(q);
+        window.renderer()->skyPass().sortCells = false;
+        Picture full = Capture("sky-full-q" + std::to_string(q));
+        window.renderer()->skyPass().sortCells = true;
+        Picture sorted = Capture("sky-sorted-q" + std::to_string(q));
+        const auto& st = window.renderer()->stats();
+        EXPECT_GT(st.skyCovered, 0) << "q" << q << ": nothing known to be covered by an 800 m ground";
+        EXPECT_GT(st.skyPlain, 0) << "q" << q;
+        EXPECT_GT(st.skySun, 0) << "q" << q << ": the sun is in view";
+        EXPECT_LT(st.skySun, st.skyPlain) << "q" << q << ": the disc is worked out far from the sun";
+        ASSERT_EQ(full.rgba.size(), sorted.rgba.size());
+        int worst = 0;
+        for (size_t i = 0; i < full.rgba.size(); ++i) worst = std::max(worst, std::abs(full.rgba[i] - sorted.rgba[i]));
+        EXPECT_LE(worst, 1) << "q" << q << ": leaving cells out changed the picture";
+    }
+}
+
 TEST_F(RendererTest, SunIntensityAndSkyMaterialComeFromTheScene) {
     glm::vec2 ground = Project({-2.5f, 0.0f, -2.5f});
     float bright = Brightness(Capture("bright").Around(ground, 3));

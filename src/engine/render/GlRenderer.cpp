@@ -19,6 +19,7 @@
 #include "engine/render/RainEmitter.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/SkyMaterial.h"
+#include "engine/render/SkyPass.h"
 #include "engine/render/UiPainter.h"
 
 namespace sky {
@@ -86,21 +87,6 @@ void main() {
     vShadow = sp.xyz;
 #endif
     gl_Position = uViewProj * w;
-}
-)";
-
-// Value noise shared by the grass, checker and storm-cloud shaders; unused copies cost nothing, the
-// compiler drops them. An arithmetic hash: sine is a long polynomial on a software rasteriser.
-const char* kNoiseGlsl = R"(
-float Hash(vec2 p) {
-    vec3 p3 = fract(vec3(p.xyx) * 0.1031);
-    p3 += dot(p3, p3.yzx + 33.33);
-    return fract((p3.x + p3.y) * p3.z);
-}
-float Noise(vec2 p) {
-    vec2 i = floor(p), f = fract(p);
-    vec2 u = f * f * (3.0 - 2.0 * f);
-    return mix(mix(Hash(i), Hash(i + vec2(1, 0)), u.x), mix(Hash(i + vec2(0, 1)), Hash(i + vec2(1, 1)), u.x), u.y);
 }
 )";
 
@@ -253,92 +239,6 @@ const char* kDepthFs = R"(#version 330 core
 void main() {}
 )";
 
-// The sky covers the screen with a grid of kSkyColumns x kSkyRows cells. Without multisampling
-// it sits at the far plane, drawn after the opaque world so that only the uncovered pixels pay
-// for it. With multisampling it also resolves the world (COMPOSITE): the world target is cleared
-// transparent, so the averaged samples carry coverage in alpha and the sky shows through
-// silhouettes exactly where it belongs, and no multisampled pixel ever pays for the sky. STORM
-// selects the cloud deck.
-// The gradient and the sun's wide halo change slowly across the sky, so they are worked out at
-// the grid's corners and interpolated; each pixel adds only what is sharp (the sun's disc, the
-// clouds). The view ray is affine across the screen, so the corners hand it over ready to normalise.
-const char* kSkyVs = R"(
-uniform vec3 uRayCentre;
-uniform vec3 uRayRight;  // added per NDC unit of x
-uniform vec3 uRayUp;
-uniform vec3 uZenith;
-uniform vec3 uHorizon;
-uniform vec3 uGround;
-uniform vec3 uSunColor;
-uniform vec3 uSunDir;
-uniform float uSunIntensity;
-out vec3 vDir;
-out vec3 vSky;
-const ivec2 kCorner[6] = ivec2[6](ivec2(0, 0), ivec2(1, 0), ivec2(1, 1), ivec2(0, 0), ivec2(1, 1), ivec2(0, 1));
-void main() {
-    int cell = gl_VertexID / 6;
-    ivec2 at = ivec2(cell % SKY_COLUMNS, cell / SKY_COLUMNS) + kCorner[gl_VertexID % 6];
-    vec2 p = vec2(at) / vec2(SKY_COLUMNS, SKY_ROWS) * 2.0 - 1.0;
-    vDir = uRayCentre + p.x * uRayRight + p.y * uRayUp;
-    vec3 dir = normalize(vDir);
-    float y = dir.y;
-    vec3 col = y >= 0.0 ? mix(uHorizon, uZenith, sqrt(clamp(y, 0.0, 1.0)))
-                        : mix(uHorizon, uGround, clamp(-y * 6.0, 0.0, 1.0));
-#ifndef STORM
-    float c = max(dot(dir, -uSunDir), 0.0);
-    float c4 = c * c;
-    c4 *= c4;
-    col += uSunColor * (c4 * c4 * c4 * 0.25 * min(uSunIntensity, 1.5));  // halo: c^12
-#endif
-    vSky = col;
-    gl_Position = vec4(p, 1.0, 1.0);
-}
-)";
-
-const char* kSkyFs = R"(
-in vec3 vDir;
-in vec3 vSky;
-uniform vec3 uZenith;
-uniform vec3 uHorizon;
-uniform vec3 uSunColor;
-uniform vec3 uSunDir;
-uniform float uSunIntensity;
-uniform float uTime;
-#ifdef COMPOSITE
-uniform sampler2DMS uWorld;
-uniform int uSamples;
-#endif
-out vec4 oColor;
-vec3 Sky(vec3 dir) {
-    vec3 col = vSky;
-#ifndef STORM
-    // c^900 near the sun, where it shows, as one exponential.
-    float disc = exp2(-1298.0 * (1.0 - max(dot(dir, -uSunDir), 0.0)));
-    col += uSunColor * (disc * 4.0 * min(uSunIntensity, 1.5));
-#else
-    // Low, heavy cloud: the sun's intensity lights it, so lightning flashes show in the sky.
-    float y = dir.y;
-    vec2 uv = dir.xz / max(y + 0.15, 0.01) * 1.5 + vec2(uTime * 0.03, uTime * 0.01);
-    float c = Noise(uv) * 0.55 + Noise(uv * 2.3) * 0.3 + Noise(uv * 5.1) * 0.15;
-    vec3 cloud = mix(uZenith * 0.6, uHorizon, c) * (0.55 + 0.45 * clamp(uSunIntensity, 0.0, 2.0));
-    col = mix(col, cloud, smoothstep(-0.05, 0.12, y));
-#endif
-    return col;
-}
-void main() {
-    vec3 sky = Sky(normalize(vDir));
-#ifdef COMPOSITE
-    ivec2 at = ivec2(gl_FragCoord.xy);
-    vec4 world = vec4(0.0);
-    for (int i = 0; i < uSamples; ++i) world += texelFetch(uWorld, at, i);
-    world /= float(uSamples);
-    oColor = vec4(world.rgb + sky * (1.0 - world.a), 1.0);
-#else
-    oColor = vec4(sky, 1.0);
-#endif
-}
-)";
-
 // Drops sit in a world-fixed lattice that wraps around the camera, so the rain does not slide
 // along when the camera moves, yet never runs out.
 const char* kRainVs = R"(#version 330 core
@@ -429,6 +329,28 @@ bool BoxTouchesSphere(const glm::mat4& m, glm::vec3 centre, float radius) {
     return outside2 <= radius * radius;
 }
 
+// How steeply a ray from the eye must fall to surely meet this plane (a primitive plane: [-0.5, 0.5]
+// across x and z of m, facing +y) before the far plane, or `best` when that is steeper: only a level
+// plane under the eye counts (and the whole of it, before it is cut into pieces).
+float CoveringSlope(float best, const glm::mat4& m, glm::vec3 eye, float farClip) {
+    const glm::vec3 ax(m[0]), up(m[1]), az(m[2]);
+    const float lx = glm::length(ax), ly = glm::length(up), lz = glm::length(az);
+    if (lx < 1e-6f || ly < 1e-6f || lz < 1e-6f) return best;
+    if (up.y < 0.9999f * ly || std::abs(ax.y) > 1e-4f * lx || std::abs(az.y) > 1e-4f * lz ||
+        std::abs(glm::dot(ax, az)) > 1e-4f * lx * lz)
+        return best;
+    const glm::vec3 d = eye - glm::vec3(m[3]);
+    const float height = d.y;
+    if (height <= 0.0f) return best;
+    // The eye's distance to the nearest edge, across the plane.
+    const float edge = std::min((0.5f - std::abs(glm::dot(d, ax) / lx / lx)) * lx,
+                                (0.5f - std::abs(glm::dot(d, az) / lz / lz)) * lz);
+    const float reach = std::min(edge, std::sqrt(std::max(farClip * farClip - height * height, 0.0f)) * 0.98f);
+    if (reach <= 0.0f) return best;
+    const float slope = height / reach;
+    return best < 0.0f ? slope : std::min(best, slope);
+}
+
 // The neutral view used when no camera is live: a little above the origin, looking ahead.
 constexpr glm::vec3 kNeutralEye{0.0f, 2.0f, -10.0f};
 
@@ -448,8 +370,6 @@ GlRenderer::~GlRenderer() {
     if (warmVbo_) glDeleteBuffers(1, &warmVbo_);
     glDeleteVertexArrays(1, &emptyVao_);
     for (GLuint p : {depthProgram_, rainProgram_}) glDeleteProgram(p);
-    for (GLuint p : skyPrograms_)
-        if (p) glDeleteProgram(p);
     for (auto& mp : meshPrograms_)
         if (mp.id) glDeleteProgram(mp.id);
     glDeleteFramebuffers(1, &msaaFbo_);
@@ -604,7 +524,7 @@ GlRenderer::MeshProgram* GlRenderer::UseMeshProgram(int pattern, int shadowFilte
                                  "\n#define SHADOW_TAPS " + std::to_string(kTaps[shadowFilter]) +
                                  "\n#define LOW_DETAIL " + (shadowFilter == kLowDetail ? "1" : "0") +
                                  "\n#define SPOTS " + std::to_string(spots) + "\n";
-        const std::string vs = head + kMeshVs, fs = head + kNoiseGlsl + kMeshFs;
+        const std::string vs = head + kMeshVs, fs = head + gl::kNoiseGlsl + kMeshFs;
         std::string why;
         mp.id = gl::BuildProgram("mesh", vs.c_str(), fs.c_str(), &why);
         if (!mp.id) {
@@ -783,6 +703,7 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
     // Each visible mesh goes to the bucket of the shader variant it needs: the per-pixel shadow
     // lookup only where the shadow map reaches, the light loop only where a spot light does.
     const glm::mat4 lightToWorld = glm::inverse(lightView);
+    float groundSlope = -1.0f;  // see SkyView
     auto place = [&](const Instance& inst, size_t kind, size_t pattern) {
         const glm::mat4& m = inst.model;
         if (!frustum.Box(m)) {
@@ -808,6 +729,7 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
                       glm::vec4(Rgb(mr->emissive), static_cast<float>(PatternId(mr->pattern)))};
         const auto pattern = static_cast<size_t>(inst.emissivePattern.w);
         if (shadows && mr->castShadows && shadowFrustum.Sphere(c, r)) casters_[kind].push_back(inst);
+        if (kind == static_cast<size_t>(PrimitiveMesh::Plane)) groundSlope = CoveringSlope(groundSlope, m, eye, farClip);
         // A wide ground would pay for shadows and lights over all of it: it is cut into the part
         // they can reach and the rest. Only patterns laid out in world space stay seamless.
         if (kind == static_cast<size_t>(PrimitiveMesh::Plane) && (pattern == 0 || pattern == 4) &&
@@ -979,11 +901,24 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
         return glm::vec3(q) / q.w;
     };
     const glm::vec3 farC = farPoint(0, 0);
-    skyRay_ = {farC - eye, farPoint(1, 0) - farC, farPoint(0, 1) - farC};
-    skySun_ = {sunDir, sun ? sunIntensity : 1.0f};
-    sky_ = skyDef;
-    skyTime_ = static_cast<float>(std::fmod(now, 10000.0));
-    if (!composite) DrawSky(false);
+    SkyView skyView;
+    skyView.rayCentre = farC - eye;
+    skyView.rayRight = farPoint(1, 0) - farC;
+    skyView.rayUp = farPoint(0, 1) - farC;
+    skyView.sunDir = sunDir;
+    skyView.sunIntensity = sun ? sunIntensity : 1.0f;
+    skyView.time = static_cast<float>(std::fmod(now, 10000.0));
+    skyView.groundSlope = groundSlope;
+    auto countSky = [&] {
+        stats_.drawCalls += sky_.drawCalls();
+        stats_.skyCovered = sky_.cellCounts()[0];
+        stats_.skyPlain = sky_.cellCounts()[1];
+        stats_.skySun = sky_.cellCounts()[2];
+    };
+    if (!composite) {
+        sky_.Draw(skyDef, skyView, 0, 0);
+        countSky();
+    }
 
     // Rain around the camera, for any live emitter.
     stats_.rainDrops = 0;
@@ -1028,57 +963,11 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, width_, height_);
         glDisable(GL_DEPTH_TEST);
-        DrawSky(true);
+        sky_.Draw(skyDef, skyView, msaaColor_, msaaSamples_);
+        countSky();
         glEnable(GL_DEPTH_TEST);
     }
     glBindVertexArray(0);
-}
-
-void GlRenderer::DrawSky(bool composite) {
-    const bool storm = sky_.storm;
-    GLuint& prog = skyPrograms_[(composite ? 2 : 0) + (storm ? 1 : 0)];
-    if (!prog) {
-        std::string head = "#version 330 core\n#define SKY_COLUMNS " + std::to_string(kSkyColumns) +
-                           "\n#define SKY_ROWS " + std::to_string(kSkyRows) + "\n";
-        if (composite) head += "#define COMPOSITE\n";
-        if (storm) head += "#define STORM\n";
-        const std::string vs = head + kSkyVs, fs = head + kNoiseGlsl + kSkyFs;
-        std::string why;
-        prog = gl::BuildProgram("sky", vs.c_str(), fs.c_str(), &why);
-        if (!prog) {
-            Log("sky shader: " + why);
-            return;
-        }
-    }
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_BLEND);
-    glUseProgram(prog);
-    glUniform3fv(gl::Uniform(prog, "uRayCentre"), 1, glm::value_ptr(skyRay_[0]));
-    glUniform3fv(gl::Uniform(prog, "uRayRight"), 1, glm::value_ptr(skyRay_[1]));
-    glUniform3fv(gl::Uniform(prog, "uRayUp"), 1, glm::value_ptr(skyRay_[2]));
-    glm::vec3 z = Rgb(sky_.zenith), h = Rgb(sky_.horizon), g = Rgb(sky_.ground), sc = Rgb(sky_.sunColor);
-    glm::vec3 sunDir(skySun_);
-    glUniform3fv(gl::Uniform(prog, "uZenith"), 1, glm::value_ptr(z));
-    glUniform3fv(gl::Uniform(prog, "uHorizon"), 1, glm::value_ptr(h));
-    glUniform3fv(gl::Uniform(prog, "uGround"), 1, glm::value_ptr(g));
-    glUniform3fv(gl::Uniform(prog, "uSunColor"), 1, glm::value_ptr(sc));
-    glUniform3fv(gl::Uniform(prog, "uSunDir"), 1, glm::value_ptr(sunDir));
-    glUniform1f(gl::Uniform(prog, "uSunIntensity"), skySun_.w);
-    glUniform1f(gl::Uniform(prog, "uTime"), skyTime_);
-    if (composite) {
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, msaaColor_);
-        glUniform1i(gl::Uniform(prog, "uWorld"), 0);
-        glUniform1i(gl::Uniform(prog, "uSamples"), msaaSamples_);
-    }
-    glBindVertexArray(emptyVao_);
-    glDrawArrays(GL_TRIANGLES, 0, 6 * kSkyColumns * kSkyRows);
-    ++stats_.drawCalls;
-    if (composite) glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
-    glDepthMask(GL_TRUE);
-    glDepthFunc(GL_LESS);
 }
 
 GlRenderer::Quality GlRenderer::QualityOf(int quality) {

@@ -11,6 +11,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/ScreenshotWriter.h"
 #include "engine/render/SkyMaterial.h"
+#include "engine/render/SkyPass.h"
 
 namespace sky {
 
@@ -55,10 +56,12 @@ public:
         int spotLights = 0;
         int spotLitMeshes = 0;    // drawn with the per-pixel light loop
         int shadowReceivers = 0;  // drawn with the shadow lookup
+        int skyCovered = 0, skyPlain = 0, skySun = 0;  // the sky grid's cells (see SkyPass)
         int uiQuads = 0;
         bool worldHidden = false;  // an opaque full-screen page covered it; not drawn
     };
     const FrameStats& stats() const { return stats_; }
+    SkyPass& skyPass() { return sky_; }
     FontAtlas& font();
 
 private:
@@ -77,7 +80,6 @@ private:
     static constexpr int kShadowFilters = 4;
     static constexpr int kLowDetail = 3;
     static constexpr int kMaxSpots = 4;
-    static constexpr int kSkyColumns = 32, kSkyRows = 18;
 
     // One specialisation of the mesh shader, with the locations of its per-frame uniforms.
     struct MeshProgram {
@@ -107,7 +109,6 @@ private:
     static Quality QualityOf(int quality);
 
     void EnsureTargets(int samples, int shadowSize);
-    void DrawSky(bool composite);
     void DrawBucket(int kind, size_t count, size_t offset);
     void UploadInstances();
     void RenderWorld(Engine& engine, int quality);
@@ -124,11 +125,7 @@ private:
     int width_ = 1280, height_ = 720;
     bool ready_ = false;
     GLuint depthProgram_ = 0, rainProgram_ = 0;
-    std::array<GLuint, 4> skyPrograms_{};  // [composite * 2 + storm]
-    std::array<glm::vec3, 3> skyRay_{};     // centre ray, change per NDC x, per NDC y
-    glm::vec4 skySun_{0.0f};                // direction, intensity
-    SkyLook sky_;
-    float skyTime_ = 0.0f;
+    SkyPass sky_;
     // By light count (0 to kMaxSpots), pattern and shadow filter; built on first use.
     std::array<MeshProgram, (kMaxSpots + 1) * kPatterns * kShadowFilters> meshPrograms_{};
     FrameUniforms frameUniforms_;

@@ -4,6 +4,19 @@
 
 namespace sky::gl {
 
+const char* const kNoiseGlsl = R"(
+float Hash(vec2 p) {
+    vec3 p3 = fract(vec3(p.xyx) * 0.1031);
+    p3 += dot(p3, p3.yzx + 33.33);
+    return fract((p3.x + p3.y) * p3.z);
+}
+float Noise(vec2 p) {
+    vec2 i = floor(p), f = fract(p);
+    vec2 u = f * f * (3.0 - 2.0 * f);
+    return mix(mix(Hash(i), Hash(i + vec2(1, 0)), u.x), mix(Hash(i + vec2(0, 1)), Hash(i + vec2(1, 1)), u.x), u.y);
+}
+)";
+
 namespace {
 GLuint Compile(GLenum stage, const char* source, std::string* log) {
     GLuint s = glCreateShader(stage);

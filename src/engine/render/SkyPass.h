@@ -1,0 +1,64 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <vector>
+#include <epoxy/gl.h>
+#include <glm/glm.hpp>
+
+#include "engine/render/SkyMaterial.h"
+
+namespace sky {
+
+// What the sky pass needs of the frame's view.
+struct SkyView {
+    glm::vec3 rayCentre{0.0f, 0.0f, 1.0f};  // view ray through the screen centre
+    glm::vec3 rayRight{1.0f, 0.0f, 0.0f};   // its change per NDC unit of x
+    glm::vec3 rayUp{0.0f, 1.0f, 0.0f};      // and of y
+    glm::vec3 sunDir{0.0f, -1.0f, 0.0f};    // the way the sunlight travels
+    float sunIntensity = 1.0f;
+    float time = 0.0f;
+    // Rays falling more steeply than this (drop per unit of horizontal distance) surely meet an
+    // opaque ground before the far plane; negative when no such ground is known.
+    float groundSlope = -1.0f;
+};
+
+// The sky behind the world, drawn on a screen grid whose corners work out the slowly changing
+// gradient and halo. The grid's cells are sorted each frame: those the ground surely covers are
+// not drawn at all (or, when the pass also resolves a multisampled world, only resolve it), and
+// only those near the sun pay for its sharp disc per pixel.
+class SkyPass {
+public:
+    static constexpr int kColumns = 32, kRows = 18;
+
+    // The cells of each kind, as vertex indices (six per cell) for one indexed draw.
+    struct Cells {
+        std::vector<uint16_t> covered, plain, sun;
+    };
+    static Cells Classify(const SkyView& view, bool storm);
+
+    SkyPass() = default;
+    SkyPass(const SkyPass&) = delete;
+    SkyPass& operator=(const SkyPass&) = delete;
+    ~SkyPass();
+
+    // Without a world texture the sky fills what the world left uncovered (depth at the far
+    // plane); with one it also resolves that multisampled world, whose alpha is its coverage.
+    void Draw(const SkyLook& look, const SkyView& view, GLuint worldTexture, int samples);
+    int drawCalls() const { return drawCalls_; }
+    // The last draw's cells of each kind (covered ones left out of a plain sky count as covered).
+    const std::array<int, 3>& cellCounts() const { return cellCounts_; }  // covered, plain, sun
+    // For tests: draw every cell with the full sky, as if nothing were known of the ground.
+    bool sortCells = true;
+
+private:
+    enum Part { kPlain, kSun, kCovered, kParts };
+    GLuint Program(bool composite, bool storm, Part part);
+
+    std::array<GLuint, 2 * 2 * kParts> programs_{};  // [(composite * 2 + storm) * kParts + part]
+    std::array<bool, 2 * 2 * kParts> failed_{};
+    GLuint vao_ = 0, indexBuffer_ = 0;
+    int drawCalls_ = 0;
+    std::array<int, 3> cellCounts_{};
+};
+
+}  // namespace sky
