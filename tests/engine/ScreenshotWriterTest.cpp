@@ -20,19 +20,18 @@ using namespace sky;
 
 namespace {
 
-// Flat areas, ramps and noise, so rows pick different PNG filters; alpha is anything.
+// Flat areas, ramps and noise, so rows pick different PNG filters. RGB, as the renderer reads it.
 std::vector<uint8_t> Frame(int w, int h) {
-    std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
+    std::vector<uint8_t> px(static_cast<size_t>(w) * h * 3);
     uint32_t seed = 12345;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * 4];
+            uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * 3];
             seed = seed * 1664525u + 1013904223u;
             const bool noisy = y % 4 >= 2;
             p[0] = static_cast<uint8_t>(noisy ? seed >> 24 : x * 7);
             p[1] = static_cast<uint8_t>(noisy ? seed >> 16 : y * 11);
             p[2] = static_cast<uint8_t>(y < h / 2 ? 200 : x * y);
-            p[3] = static_cast<uint8_t>(seed >> 8);
         }
     return px;
 }
@@ -71,7 +70,7 @@ TEST_F(ScreenshotWriterTest, WritesTheFrameTopRowFirstAndOpaque) {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 for (int c = 0; c < 4; ++c) {
-                    const uint8_t want = c == 3 ? 255 : bottomUp[((static_cast<size_t>(h - 1 - y)) * w + x) * 4 + c];
+                    const uint8_t want = c == 3 ? 255 : bottomUp[((static_cast<size_t>(h - 1 - y)) * w + x) * 3 + c];
                     wrong += read[(static_cast<size_t>(y) * w + x) * 4 + c] != want;
                 }
         stbi_image_free(read);

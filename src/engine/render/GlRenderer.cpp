@@ -1071,11 +1071,11 @@ bool GlRenderer::RequestScreenshot(const std::filesystem::path& file) {
 
 void GlRenderer::CaptureIfRequested() {
     if (pendingShots_.empty()) return;
-    std::vector<uint8_t> pixels(static_cast<size_t>(width_) * height_ * 4);
+    std::vector<uint8_t> pixels(static_cast<size_t>(width_) * height_ * 3);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glReadPixels(0, 0, width_, height_, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
     for (size_t i = 0; i < pendingShots_.size(); ++i) {
         auto copy = i + 1 == pendingShots_.size() ? std::move(pixels) : pixels;
         writer_.Enqueue(pendingShots_[i], width_, height_, std::move(copy));

@@ -25,7 +25,7 @@ public:
     PngFile& operator=(const PngFile&) = delete;
     bool opened() const { return file_ != nullptr; }
 
-    // RGBA rows as GL reads them (bottom row first), written top row first and opaque.
+    // RGB rows as GL reads them (bottom row first), written top row first.
     bool Write(int width, int height, const uint8_t* bottomUp) {
         if (!file_ || width <= 0 || height <= 0) return false;
         static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
@@ -34,16 +34,16 @@ public:
         Put32(ihdr, static_cast<uint32_t>(width));
         Put32(ihdr + 4, static_cast<uint32_t>(height));
         ihdr[8] = 8;  // bits per channel
-        ihdr[9] = 6;  // RGBA
+        ihdr[9] = 2;  // RGB
         Chunk("IHDR", ihdr, sizeof ihdr);
 
         z_stream z{};
         if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK) return false;
-        const size_t stride = static_cast<size_t>(width) * 4;
+        const size_t stride = static_cast<size_t>(width) * 3;
         std::vector<uint8_t> prev(stride, 0), row(stride), out(stride + 1), best(stride + 1);
         for (int y = 0; y < height && ok_; ++y) {
             const uint8_t* src = bottomUp + stride * static_cast<size_t>(height - 1 - y);
-            for (size_t i = 0; i < stride; ++i) row[i] = (i & 3) == 3 ? 255 : src[i];
+            std::copy(src, src + stride, row.begin());
             Filter(row, prev, out, best);
             z.next_in = best.data();
             z.avail_in = static_cast<uInt>(best.size());
@@ -96,7 +96,7 @@ private:
             out[0] = type;
             long sum = 0;
             for (size_t i = 0; i < row.size(); ++i) {
-                const int a = i >= 4 ? row[i - 4] : 0, b = prev[i], c = i >= 4 ? prev[i - 4] : 0;
+                const int a = i >= 3 ? row[i - 3] : 0, b = prev[i], c = i >= 3 ? prev[i - 3] : 0;
                 int predictor = 0;
                 switch (type) {
                     case 1: predictor = a; break;
@@ -188,9 +188,7 @@ void ScreenshotWriter::Run() {
         }
         std::error_code ec;
         if (job.file.has_parent_path()) std::filesystem::create_directories(job.file.parent_path(), ec);
-        const size_t bytes = static_cast<size_t>(std::max(job.width, 0)) * std::max(job.height, 0) * 4;
-        // The window shows straight colours, but a half-transparent UI pass leaves alpha below 1;
-        // an image viewer would show that as holes, so the file is written opaque.
+        const size_t bytes = static_cast<size_t>(std::max(job.width, 0)) * std::max(job.height, 0) * 3;
         bool ok = bytes > 0 && job.pixels.size() >= bytes && WritePng(job.file, job.width, job.height, job.pixels.data());
         job.pixels = {};
         Log(ok ? "screenshot written: " + job.file.string() : "screenshot failed: " + job.file.string());

@@ -17,8 +17,10 @@ public:
     ScreenshotWriter(const ScreenshotWriter&) = delete;
     ScreenshotWriter& operator=(const ScreenshotWriter&) = delete;
 
-    // RGBA rows as GL reads them (bottom row first); the writer flips them.
-    void Enqueue(std::filesystem::path file, int width, int height, std::vector<uint8_t> rgbaBottomUp);
+    // RGB rows as GL reads them (bottom row first); the writer flips them. The files are opaque:
+    // the window shows straight colours, while a half-transparent UI pass leaves its alpha below
+    // 1, which an image viewer would show as holes; a quarter less to hold while it waits, too.
+    void Enqueue(std::filesystem::path file, int width, int height, std::vector<uint8_t> rgbBottomUp);
     // Blocks until every queued file is written (tests, quitting).
     void Flush();
     int written() const;
