@@ -191,7 +191,7 @@ float Shadow(float ndl) {
 void main() {
     vec3 albedo = Albedo();
     vec3 toEye = uCameraPos - vWorld;
-    float dist = length(toEye);
+    float dist2 = dot(toEye, toEye);
 #if !LOW_DETAIL || SPOTS > 0
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
@@ -203,7 +203,7 @@ void main() {
     vec3 toSun = -uSunDir;
     float ndl = max(dot(n, toSun), 0.0);
     float sh = Shadow(ndl);
-    vec3 viewDir = toEye / max(dist, 1e-4);
+    vec3 viewDir = toEye * inversesqrt(max(dist2, 1e-8));
     vec3 light = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5) + uSunColor * ndl * sh;
     // x^40 as one exponential: exact at the highlight's peak, where it shows.
     float spec = exp2(-57.7 * (1.0 - max(dot(n, normalize(toSun + viewDir)), 0.0))) * 0.25 * sh;
@@ -220,8 +220,8 @@ void main() {
     }
 #endif
     col += albedo * light;
-    float fd = uFogDensity * dist;
-    oColor = vec4(mix(uFogColor, col, exp(-fd * fd)), 1.0);
+    // Exponential-squared fog needs the squared distance only.
+    oColor = vec4(mix(uFogColor, col, exp(-uFogDensity * uFogDensity * dist2)), 1.0);
 }
 )";
 
@@ -909,6 +909,7 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
     skyView.sunIntensity = sun ? sunIntensity : 1.0f;
     skyView.time = static_cast<float>(std::fmod(now, 10000.0));
     skyView.groundSlope = groundSlope;
+    skyView.lowDetail = quality == 0;
     auto countSky = [&] {
         stats_.drawCalls += sky_.drawCalls();
         stats_.skyCovered = sky_.cellCounts()[0];

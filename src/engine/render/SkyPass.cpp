@@ -73,7 +73,11 @@ vec3 Sky() {
     vec3 dir = normalize(vDir);
     float y = dir.y;
     vec2 uv = dir.xz / max(y + 0.15, 0.01) * 1.5 + vec2(uTime * 0.03, uTime * 0.01);
+#if CLOUD_OCTAVES == 2
+    float c = (Noise(uv) * 0.55 + Noise(uv * 2.3) * 0.3) / 0.85;
+#else
     float c = Noise(uv) * 0.55 + Noise(uv * 2.3) * 0.3 + Noise(uv * 5.1) * 0.15;
+#endif
     vec3 cloud = mix(uZenith * 0.6, uHorizon, c) * (0.55 + 0.45 * clamp(uSunIntensity, 0.0, 2.0));
     col = mix(col, cloud, smoothstep(-0.05, 0.12, y));
 #elif SUN_DISC
@@ -159,12 +163,19 @@ SkyPass::~SkyPass() {
     if (vao_) glDeleteVertexArrays(1, &vao_);
 }
 
-GLuint SkyPass::Program(bool composite, bool storm, Part part) {
-    const size_t slot = static_cast<size_t>(((composite ? 2 : 0) + (storm ? 1 : 0)) * kParts + part);
+size_t SkyPass::Slot(bool composite, bool storm, bool lowDetail, Part part) {
+    lowDetail = lowDetail && storm;  // only the clouds have a plainer form
+    return static_cast<size_t>((((composite ? 2 : 0) + (storm ? 1 : 0)) * 2 + (lowDetail ? 1 : 0)) * kParts + part);
+}
+
+GLuint SkyPass::Program(bool composite, bool storm, bool lowDetail, Part part) {
+    const size_t slot = Slot(composite, storm, lowDetail, part);
+    lowDetail = lowDetail && storm;
     if (programs_[slot] || failed_[slot]) return programs_[slot];
     std::string head = "#version 330 core\n#define SKY_COLUMNS " + std::to_string(kColumns) +
                        "\n#define SKY_ROWS " + std::to_string(kRows) + "\n#define SUN_DISC " +
-                       (part == kSun ? "1" : "0") + "\n#define COVERED " + (part == kCovered ? "1" : "0") + "\n";
+                       (part == kSun ? "1" : "0") + "\n#define COVERED " + (part == kCovered ? "1" : "0") +
+                       "\n#define CLOUD_OCTAVES " + (lowDetail ? "2" : "3") + "\n";
     if (composite) head += "#define COMPOSITE\n";
     if (storm) head += "#define STORM\n";
     const std::string vs = head + kSkyVs, fs = head + gl::kNoiseGlsl + kSkyFs;
@@ -195,9 +206,12 @@ void SkyPass::Draw(const SkyLook& look, const SkyView& view, GLuint worldTexture
     // Without a world to resolve, the covered cells are simply left out.
     if (!composite) cells.covered.clear();
     std::vector<uint16_t> indices;
-    indices.reserve(cells.covered.size() + cells.plain.size() + cells.sun.size());
+    indices.reserve(cells.covered.size() + cells.plain.size() + cells.sun.size() + 3);
     for (auto* list : {&cells.covered, &cells.plain, &cells.sun}) indices.insert(indices.end(), list->begin(), list->end());
-    if (indices.empty()) return;
+    // A triangle with no area: a part with no cells this frame still has its shader built for
+    // this state, so the frame the sun comes into view does not stall on the driver's compiler.
+    const size_t nothing = indices.size();
+    indices.insert(indices.end(), {0, 0, 0});
     if (!vao_) {
         glGenVertexArrays(1, &vao_);
         glGenBuffers(1, &indexBuffer_);
@@ -218,30 +232,33 @@ void SkyPass::Draw(const SkyLook& look, const SkyView& view, GLuint worldTexture
     const glm::vec3 z = ToVec(look.zenith), h = ToVec(look.horizon), g = ToVec(look.ground), sc = ToVec(look.sunColor);
     size_t first = 0;
     for (Part part : {kCovered, kPlain, kSun}) {
+        if (part == kCovered && !composite) continue;
         const size_t count = part == kCovered ? cells.covered.size() : part == kPlain ? cells.plain.size() : cells.sun.size();
-        if (count == 0) continue;
-        const GLuint prog = Program(composite, look.storm, part);
-        if (prog) {
-            glUseProgram(prog);
-            glUniform3fv(gl::Uniform(prog, "uRayCentre"), 1, glm::value_ptr(view.rayCentre));
-            glUniform3fv(gl::Uniform(prog, "uRayRight"), 1, glm::value_ptr(view.rayRight));
-            glUniform3fv(gl::Uniform(prog, "uRayUp"), 1, glm::value_ptr(view.rayUp));
-            glUniform3fv(gl::Uniform(prog, "uZenith"), 1, glm::value_ptr(z));
-            glUniform3fv(gl::Uniform(prog, "uHorizon"), 1, glm::value_ptr(h));
-            glUniform3fv(gl::Uniform(prog, "uGround"), 1, glm::value_ptr(g));
-            glUniform3fv(gl::Uniform(prog, "uSunColor"), 1, glm::value_ptr(sc));
-            glUniform3fv(gl::Uniform(prog, "uSunDir"), 1, glm::value_ptr(view.sunDir));
-            glUniform1f(gl::Uniform(prog, "uSunIntensity"), view.sunIntensity);
-            glUniform1f(gl::Uniform(prog, "uTime"), view.time);
-            if (composite) {
-                glUniform1i(gl::Uniform(prog, "uWorld"), 0);
-                glUniform1i(gl::Uniform(prog, "uSamples"), samples);
-            }
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_SHORT,
-                           reinterpret_cast<void*>(first * sizeof(uint16_t)));
-            ++drawCalls_;
-        }
+        const size_t slot = Slot(composite, look.storm, view.lowDetail, part);
+        const size_t at = count ? first : nothing;
         first += count;
+        if (count == 0 && warmed_[slot]) continue;
+        const GLuint prog = Program(composite, look.storm, view.lowDetail, part);
+        if (!prog) continue;
+        glUseProgram(prog);
+        glUniform3fv(gl::Uniform(prog, "uRayCentre"), 1, glm::value_ptr(view.rayCentre));
+        glUniform3fv(gl::Uniform(prog, "uRayRight"), 1, glm::value_ptr(view.rayRight));
+        glUniform3fv(gl::Uniform(prog, "uRayUp"), 1, glm::value_ptr(view.rayUp));
+        glUniform3fv(gl::Uniform(prog, "uZenith"), 1, glm::value_ptr(z));
+        glUniform3fv(gl::Uniform(prog, "uHorizon"), 1, glm::value_ptr(h));
+        glUniform3fv(gl::Uniform(prog, "uGround"), 1, glm::value_ptr(g));
+        glUniform3fv(gl::Uniform(prog, "uSunColor"), 1, glm::value_ptr(sc));
+        glUniform3fv(gl::Uniform(prog, "uSunDir"), 1, glm::value_ptr(view.sunDir));
+        glUniform1f(gl::Uniform(prog, "uSunIntensity"), view.sunIntensity);
+        glUniform1f(gl::Uniform(prog, "uTime"), view.time);
+        if (composite) {
+            glUniform1i(gl::Uniform(prog, "uWorld"), 0);
+            glUniform1i(gl::Uniform(prog, "uSamples"), samples);
+        }
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count ? count : 3), GL_UNSIGNED_SHORT,
+                       reinterpret_cast<void*>(at * sizeof(uint16_t)));
+        warmed_[slot] = true;
+        ++drawCalls_;
     }
     if (composite) glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
     glBindVertexArray(0);

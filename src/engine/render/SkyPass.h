@@ -20,6 +20,7 @@ struct SkyView {
     // Rays falling more steeply than this (drop per unit of horizontal distance) surely meet an
     // opaque ground before the far plane; negative when no such ground is known.
     float groundSlope = -1.0f;
+    bool lowDetail = false;  // quality 0: the storm's clouds without their finest octave
 };
 
 // The sky behind the world, drawn on a screen grid whose corners work out the slowly changing
@@ -52,10 +53,13 @@ public:
 
 private:
     enum Part { kPlain, kSun, kCovered, kParts };
-    GLuint Program(bool composite, bool storm, Part part);
+    static size_t Slot(bool composite, bool storm, bool lowDetail, Part part);
+    GLuint Program(bool composite, bool storm, bool lowDetail, Part part);
 
-    std::array<GLuint, 2 * 2 * kParts> programs_{};  // [(composite * 2 + storm) * kParts + part]
-    std::array<bool, 2 * 2 * kParts> failed_{};
+    // [((composite * 2 + storm) * 2 + lowDetail) * kParts + part]
+    std::array<GLuint, 2 * 2 * 2 * kParts> programs_{};
+    std::array<bool, 2 * 2 * 2 * kParts> failed_{};
+    std::array<bool, 2 * 2 * 2 * kParts> warmed_{};  // drawn once, so the driver has built it
     GLuint vao_ = 0, indexBuffer_ = 0;
     int drawCalls_ = 0;
     std::array<int, 3> cellCounts_{};
