@@ -51,6 +51,10 @@ private:
 
 }  // namespace
 
+void PrepareFrontend(bool headless) {
+    if (!headless) DesktopWindow::Prepare();
+}
+
 std::unique_ptr<Frontend> CreateFrontend(Engine& engine, bool headless, const std::filesystem::path& screenshotDir,
                                          std::string* error) {
     if (headless) return std::make_unique<HeadlessFrontend>(engine);

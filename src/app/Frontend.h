@@ -19,6 +19,11 @@ public:
     virtual void Screenshot(const std::string& file) = 0;
 };
 
+// Starts, ahead of CreateFrontend, what a window will need and can begin without one (the font,
+// the event queue, loading the GL driver), so that it overlaps the engine being built. Nothing
+// for a headless frontend.
+void PrepareFrontend(bool headless);
+
 std::unique_ptr<Frontend> CreateFrontend(Engine& engine, bool headless, const std::filesystem::path& screenshotDir,
                                          std::string* error);
 

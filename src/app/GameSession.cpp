@@ -1,6 +1,7 @@
 #include "app/GameSession.h"
 
 #include <cstdlib>
+#include <future>
 
 #include "ads/MobileAds.h"
 #include "app/Demo.h"
@@ -45,6 +46,11 @@ std::filesystem::path DefaultAssetsDir() {
 GameSession::GameSession(SessionOptions options) : options_(std::move(options)) {
     // The first scene plays music: its synthesis runs while the window opens instead of after.
     if (!options_.headless) SynthClips::PrewarmAsync();
+    const auto clockStart = options_.clock.empty() ? std::nullopt : DateTime::ParseIso(options_.clock);
+    if (!options_.clock.empty() && !clockStart) {
+        error_ = "the clock needs a date-time like 2026-12-24T09:00:00+01:00, not \"" + options_.clock + "\"";
+        return;
+    }
     dataDir_ = options_.dataDir;
     if (dataDir_.empty()) {
         char tmpl[] = "/tmp/skybus-session-XXXXXX";
@@ -55,25 +61,25 @@ GameSession::GameSession(SessionOptions options) : options_(std::move(options)) 
         dataDir_ = tmpl;
         ownsDataDir_ = true;
     }
-    auto store = OpenPreferenceStore(dataDir_, &error_);
-    if (!store) return;
+    // The preference file opens on a thread of its own while the engine is built and the window
+    // opens: on a first start that is the file's creation, which waits for the disk. The engine
+    // takes the store over before the first scene loads; a folder that cannot be used is still
+    // reported before the game starts.
+    std::string storeError;
+    auto storeOpening = std::async(options_.headless ? std::launch::deferred : std::launch::async,
+                                   [this, &storeError] { return OpenPreferenceStore(dataDir_, &storeError); });
+    PrepareFrontend(options_.headless);  // after the threads above: see DesktopWindow::Prepare
 
     EngineOptions eo;
     eo.assetsDir = options_.assetsDir.empty() ? DefaultAssetsDir() : options_.assetsDir;
     eo.dataDir = dataDir_;
     eo.headless = options_.headless;
     engine_ = std::make_unique<Engine>(eo);
-    engine_->SetPreferenceStore(std::move(store));
     RegisterGameComponents();
 
-    if (!options_.clock.empty()) {
-        auto start = DateTime::ParseIso(options_.clock);
-        if (!start) {
-            error_ = "the clock needs a date-time like 2026-12-24T09:00:00+01:00, not \"" + options_.clock + "\"";
-            return;
-        }
+    if (clockStart) {
         Engine* e = engine_.get();
-        engine_->SetClock(std::make_unique<SimulatedClock>(*start, [e] { return e->time().realtime(); }));
+        engine_->SetClock(std::make_unique<SimulatedClock>(*clockStart, [e] { return e->time().realtime(); }));
     }
 
     ads::MobileAds::Configure(options_.ads, eo.assetsDir / "ads" / "houseads.json");
@@ -81,6 +87,13 @@ GameSession::GameSession(SessionOptions options) : options_(std::move(options)) 
 
     auto shots = options_.screenshotDir.empty() ? dataDir_ / "screenshots" : options_.screenshotDir;
     frontend_ = CreateFrontend(*engine_, options_.headless, shots, &error_);
+    auto store = storeOpening.get();
+    if (!store) {
+        error_ = storeError;
+        frontend_.reset();  // the engine keeps the store it was made with, which saves nowhere
+        return;
+    }
+    engine_->SetPreferenceStore(std::move(store));
     if (!frontend_) return;
     ok_ = true;
 }

@@ -5,12 +5,12 @@
 #include <ctime>
 #include <epoxy/gl.h>
 #include <fstream>
-#include <sched.h>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
 
+#include "app/GlDriverPreload.h"
 #include "engine/core/Engine.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/PreferenceStore.h"
@@ -86,26 +86,22 @@ double MillisecondsSinceProcessStart() {
     return nowMs - static_cast<double>(startTicks) * 1e3 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+namespace {
+// A reference on SDL's event subsystem taken by Prepare() for the next Open() to own.
+bool g_eventsPrepared = false;
+}  // namespace
+
+void DesktopWindow::Prepare() {
+    // Threads start before the driver loads: starting one while it loads waits for the dynamic
+    // loader. The event subsystem opens its desktop-bus library, which would wait likewise.
+    UiPainter::PreloadFont();
+    if (!g_eventsPrepared) g_eventsPrepared = SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
+    if (g_eventsPrepared) PreloadGlDriver();
+}
+
 DesktopWindow::DesktopWindow() = default;
 
 DesktopWindow::~DesktopWindow() { Close(); }
-
-namespace {
-
-// The software GL driver starts one drawing thread per processor of the machine. Where the game
-// may use fewer (taskset, a container's CPU set), the extra threads only take turns on the same
-// cores and each pass waits for the slowest, so the driver is told how many there are. A value
-// the player set is left alone.
-void FitSoftwareRendererThreads() {
-    cpu_set_t usable;
-    CPU_ZERO(&usable);
-    if (std::getenv("LP_NUM_THREADS") || sched_getaffinity(0, sizeof usable, &usable) != 0) return;
-    const int count = CPU_COUNT(&usable);
-    if (count > 0 && static_cast<unsigned>(count) < std::thread::hardware_concurrency())
-        setenv("LP_NUM_THREADS", std::to_string(count).c_str(), 0);
-}
-
-}  // namespace
 
 bool DesktopWindow::Open(Engine& engine, std::string* error, const WindowOptions& options) {
     auto fail = [&](const std::string& why) {
@@ -115,20 +111,21 @@ bool DesktopWindow::Open(Engine& engine, std::string* error, const WindowOptions
     };
     if (window_) return fail("window already open");
     engine_ = &engine;
-    // The font needs no GL, so it is drawn while SDL finds the display and the driver loads.
-    UiPainter::PreloadFont();
+    // The font is drawn and the driver loaded while SDL connects to the display.
+    Prepare();
+    if (!g_eventsPrepared) return fail(std::string("no event queue: ") + SDL_GetError());
+    g_eventsPrepared = false;
+    ownsEvents_ = true;
     screenshotDir_ = !options.screenshotDir.empty() ? options.screenshotDir
                      : !engine.options().dataDir.empty() ? engine.options().dataDir / "screenshots"
                                                          : std::filesystem::path("screenshots");
 
-    FitSoftwareRendererThreads();  // before SDL loads the GL driver
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-        return fail(std::string("no display: ") + SDL_GetError());
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(std::string("no display: ") + SDL_GetError());
     ownsVideo_ = true;
-    // Controllers are a bonus: a machine without the subsystem still gets a window.
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) Log(std::string("game controllers unavailable: ") + SDL_GetError());
+    // Game controllers are looked for once the first frame is shown (see PumpEvents).
+    controllersPending_ = true;
 
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -146,6 +143,7 @@ bool DesktopWindow::Open(Engine& engine, std::string* error, const WindowOptions
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                    (options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+    WaitForGlDriver();
     window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                std::max(options.width, 64), std::max(options.height, 64), flags);
     if (!window_) return fail(std::string("cannot create a window: ") + SDL_GetError());
@@ -193,8 +191,10 @@ void DesktopWindow::Close() {
     context_ = nullptr;
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
-    if (ownsVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
-    ownsVideo_ = false;
+    if (controllersOpen_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    if (ownsVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (ownsEvents_) SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    ownsVideo_ = ownsEvents_ = controllersPending_ = controllersOpen_ = false;
 }
 
 void DesktopWindow::RefreshSize() {
@@ -231,6 +231,13 @@ void DesktopWindow::SetPaused(bool paused) {
 }
 
 double DesktopWindow::PumpEvents() {
+    if (controllersPending_ && firstFrameMs_ >= 0.0) {
+        // Controllers are a bonus, and finding them takes a device scan the first frame need not
+        // wait for; those already plugged in arrive as connection events all the same.
+        controllersPending_ = false;
+        controllersOpen_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+        if (!controllersOpen_) Log(std::string("game controllers unavailable: ") + SDL_GetError());
+    }
     SDL_Event e;
     while (SDL_PollEvent(&e)) HandleEvent(e);
     if (window_) RefreshSize();

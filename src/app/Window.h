@@ -49,6 +49,8 @@ struct WindowOptions {
 //   pointer, UI and rendering share one coordinate system.
 // * With vsync, swapping waits for the display. Where the swap interval cannot be set (Xvfb),
 //   Present() sleeps so that no more than 60 frames a second are drawn.
+// * Game controllers are looked for from the first PumpEvents() after the first frame is shown;
+//   those already plugged in then arrive as connection events like any other.
 class DesktopWindow {
 public:
     DesktopWindow();
@@ -56,6 +58,10 @@ public:
     DesktopWindow(const DesktopWindow&) = delete;
     DesktopWindow& operator=(const DesktopWindow&) = delete;
 
+    // Begins what Open() needs before it has a window: drawing the font and loading the GL driver
+    // on threads of their own, and SDL's event subsystem, which the next Open() takes over. Open()
+    // calls it itself; calling it earlier lets that work overlap other start-up work.
+    static void Prepare();
     // Fails cleanly (false, reason in *error, nothing left open) when there is no display or no
     // GL 3.3 core context.
     bool Open(Engine& engine, std::string* error, const WindowOptions& options = {});
@@ -115,6 +121,9 @@ private:
     bool minimized_ = false;
     bool paused_ = false;
     bool ownsVideo_ = false;
+    bool ownsEvents_ = false;
+    bool controllersPending_ = false;  // the subsystem starts once the first frame is shown
+    bool controllersOpen_ = false;
     double capFps_ = 60.0;
     std::chrono::steady_clock::time_point lastPump_{};
     std::chrono::steady_clock::time_point nextFrame_{};

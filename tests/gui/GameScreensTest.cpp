@@ -445,5 +445,26 @@ TEST_F(GameScreensTest, HornIsHeardUnlessTheSoundIsSwitchedOff) {
     }
 }
 
+// The window opens while the preference file is still being opened; a data folder that cannot be
+// used still fails the start with its own message, and leaves nothing behind that would keep the
+// next window from opening.
+TEST_F(GameScreensTest, UnusableDataFolderFailsAWindowedStartCleanly) {
+    const fs::path aFile = out_ / "plain-file";
+    std::ofstream(aFile) << "x";
+    SessionOptions o;
+    o.headless = false;
+    o.dataDir = aFile;
+    o.screenshotDir = out_;
+    {
+        GameSession failed(o);
+        EXPECT_FALSE(failed.ok());
+        EXPECT_NE(failed.error().find("data folder"), std::string::npos) << failed.error();
+        EXPECT_NE(failed.error().find(aFile.string()), std::string::npos) << failed.error();
+    }
+    ASSERT_TRUE(Open("after-failed-start"));
+    session_->Frames(3);
+    EXPECT_EQ(session_->engine().activeSceneName(), "Loading");
+}
+
 }  // namespace
 }  // namespace sky

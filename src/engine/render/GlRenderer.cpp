@@ -382,16 +382,6 @@ GlRenderer::~GlRenderer() {
 FontAtlas& GlRenderer::font() { return ui_->font(); }
 
 bool GlRenderer::Init(std::string* error) {
-    // The plain variant is built now so that a broken driver fails here; the others on first use.
-    MeshProgram* plain = UseMeshProgram(0, 0, 0);
-    if (!plain) {
-        if (error) *error = "mesh shader does not build (see log)";
-        return false;
-    }
-    depthProgram_ = gl::BuildProgram("depth", kDepthVs, kDepthFs, error);
-    rainProgram_ = depthProgram_ ? gl::BuildProgram("rain", kRainVs, kRainFs, error) : 0;
-    if (!rainProgram_) return false;
-
     glGenBuffers(1, &instanceVbo_);
     for (int k = 0; k < kMeshKinds; ++k) {
         MeshData data = BuildPrimitive(static_cast<PrimitiveMesh>(k));
@@ -514,7 +504,18 @@ void GlRenderer::UploadInstances() {
     if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), upload_.data());
 }
 
-GlRenderer::MeshProgram* GlRenderer::UseMeshProgram(int pattern, int shadowFilter, int spots) {
+void GlRenderer::BuildWorldPrograms() {
+    if (worldProgramsBuilt_) return;
+    worldProgramsBuilt_ = true;
+    MeshProgramFor(0, 0, 0);  // logs its own failure
+    std::string why;
+    depthProgram_ = gl::BuildProgram("depth", kDepthVs, kDepthFs, &why);
+    if (!depthProgram_) Log("drawing without shadows: " + why);
+    rainProgram_ = gl::BuildProgram("rain", kRainVs, kRainFs, &why);
+    if (!rainProgram_) Log("drawing without rain: " + why);
+}
+
+GlRenderer::MeshProgram* GlRenderer::MeshProgramFor(int pattern, int shadowFilter, int spots) {
     MeshProgram& mp =
         meshPrograms_[static_cast<size_t>((spots * kPatterns + pattern) * kShadowFilters + shadowFilter)];
     if (mp.failed) return nullptr;
@@ -548,6 +549,13 @@ GlRenderer::MeshProgram* GlRenderer::UseMeshProgram(int pattern, int shadowFilte
         mp.shadowMap = u("uShadowMap");
         mp.shadowTexel = u("uShadowTexel");
     }
+    return &mp;
+}
+
+GlRenderer::MeshProgram* GlRenderer::UseMeshProgram(int pattern, int shadowFilter, int spots) {
+    MeshProgram* found = MeshProgramFor(pattern, shadowFilter, spots);
+    if (!found) return nullptr;
+    MeshProgram& mp = *found;
     glUseProgram(mp.id);
     if (mp.frame != frameCount_) {
         const FrameUniforms& f = frameUniforms_;
@@ -588,6 +596,7 @@ void GlRenderer::DrawBucket(int kind, size_t count, size_t offset) {
 }
 
 void GlRenderer::RenderWorld(Engine& engine, int quality) {
+    BuildWorldPrograms();
     const float aspect = static_cast<float>(width_) / static_cast<float>(height_);
     const double now = engine.time().realtime();
 
@@ -673,7 +682,7 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
     // ---- gather meshes -----------------------------------------------------------------------
     const Quality look = QualityOf(quality);
     const int shadowSize = look.shadowSize;
-    const bool shadows = shadowSize > 0 && sun && sunIntensity > 0.0f;
+    const bool shadows = shadowSize > 0 && sun && sunIntensity > 0.0f && depthProgram_;
     for (auto& l : visible_) l.clear();
     for (auto& l : casters_) l.clear();
     stats_.culled = 0;
@@ -929,7 +938,7 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
         for (RainEmitter* r : engine.FindObjectsOfType<RainEmitter>())
             if (r->isActiveAndEnabled()) rain = r;
     }
-    if (rain) {
+    if (rain && rainProgram_) {
         const float radius = std::clamp(rain->radius, 1.0f, 100.0f);
         const float area = 3.14159f * radius * radius;
         const int base = static_cast<int>(std::clamp(rain->density * area, 0.0f, 20000.0f));
@@ -1038,6 +1047,10 @@ void GlRenderer::WarmUpSome(int quality) {
 
 void GlRenderer::Render(Engine& engine) {
     if (!ready_) return;
+    // The game's first frame is the loading page, all 2D: the world's programs wait for the next
+    // one, unless the world is drawn before that.
+    if (rendered_) BuildWorldPrograms();
+    rendered_ = true;
     stats_ = {};
     const int quality = std::clamp(engine.screen().qualityLevel(), 0, 2);
     if (engine.activeSceneName() != warmScene_ || quality != warmQuality_) QueueWarmUp(engine, quality);

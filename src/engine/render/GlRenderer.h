@@ -33,7 +33,9 @@ public:
     GlRenderer(const GlRenderer&) = delete;
     GlRenderer& operator=(const GlRenderer&) = delete;
 
-    // Needs a current GL 3.3 core context; false with the reason when a shader or the font fails.
+    // Needs a current GL 3.3 core context; false with the reason when the 2D layer's shaders or the
+    // font fail. The world's programs are built on the second frame, or when the world is first
+    // drawn if that comes sooner; one that fails is logged and what it draws is left out.
     bool Init(std::string* error);
     // The window's drawable size in pixels (high-DPI screens have more pixels than points).
     void SetViewportSize(int width, int height);
@@ -96,7 +98,9 @@ private:
         float fogDensity = 0.0f, shadowTexel = 0.0f;
         std::array<glm::vec4, kMaxSpots> spotPos{}, spotDir{}, spotColor{};
     };
-    MeshProgram* UseMeshProgram(int pattern, int shadowFilter, int spots);
+    MeshProgram* MeshProgramFor(int pattern, int shadowFilter, int spots);  // built on first use
+    MeshProgram* UseMeshProgram(int pattern, int shadowFilter, int spots);   // and made current
+    void BuildWorldPrograms();  // the plain mesh variant, shadow depth and rain
 
     // What a quality level draws with (the table above), read by the frame and the warm-up alike.
     struct Quality {
@@ -124,6 +128,8 @@ private:
 
     int width_ = 1280, height_ = 720;
     bool ready_ = false;
+    bool rendered_ = false;            // a frame has been rendered
+    bool worldProgramsBuilt_ = false;
     GLuint depthProgram_ = 0, rainProgram_ = 0;
     SkyPass sky_;
     // By light count (0 to kMaxSpots), pattern and shadow filter; built on first use.

@@ -282,6 +282,12 @@ void UiPainter::Submit() {
         }
         if (run.shaderClass != classNow) {
             classNow = run.shaderClass;
+            // A class's first draw has the driver compile its shader for this state; flushed
+            // first, what is already queued is rasterised on the driver's threads meanwhile.
+            if (!(drawnClasses_ & (1u << classNow))) {
+                if (drawCalls_ > 0) glFlush();
+                drawnClasses_ |= 1u << classNow;
+            }
             const GLuint program = programs_[static_cast<size_t>(classNow)];
             glUseProgram(program);
             glUniform2f(gl::Uniform(program, "uScreen"), static_cast<float>(width_), static_cast<float>(height_));

@@ -93,6 +93,7 @@ private:
     int width_ = 1, height_ = 1;
     std::optional<UiRect> clip_;
     int drawCalls_ = 0, quads_ = 0;
+    unsigned drawnClasses_ = 0;  // bit per shader class drawn at least once
 };
 
 // Draws every active root canvas in drawing order with its images and texts.
