@@ -15,7 +15,7 @@ namespace {
 
 // Built once per shader class (CLASS prepended): a software rasteriser evaluates every branch of a
 // shader for every pixel, so a single shader would pay for the star and lock outlines on each
-// plain panel and glyph. Consecutive quads of one class share a draw, keeping the painting order.
+// plain panel and glyph. Quads of one class share a draw where UiBatcher can keep the painting order.
 const char* kUiVs = R"(
 layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUv;
@@ -198,13 +198,13 @@ bool UiPainter::Init(std::string* error) {
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, pos)));
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, pos)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, uv)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, uv)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, color)));
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, color)));
     glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, shape)));
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, shape)));
     // A fixed index pattern for the largest batch we allow; batches beyond it are split.
     std::vector<uint32_t> idx;
     constexpr uint32_t kMaxQuads = 16384;
@@ -232,15 +232,13 @@ bool UiPainter::Init(std::string* error) {
 void UiPainter::Begin(int width, int height) {
     width_ = std::max(width, 1);
     height_ = std::max(height, 1);
-    vertices_.clear();
-    runs_.clear();
-    clips_.assign(1, std::nullopt);
+    batcher_.Clear(windowSize());
     clip_.reset();
     coversWindow_ = false;
-    drawCalls_ = quads_ = 0;
+    drawCalls_ = 0;
 }
 
-void UiPainter::End() {}
+void UiPainter::End() { batcher_.Finish(vertices_, batches_); }
 
 void UiPainter::Submit() {
     glDisable(GL_SCISSOR_TEST);
@@ -257,77 +255,66 @@ void UiPainter::Submit() {
     }
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    size_t bytes = vertices_.size() * sizeof(Vertex);
+    size_t bytes = vertices_.size() * sizeof(UiVertex);
     if (bytes > vboCapacity_) vboCapacity_ = std::max(bytes, vboCapacity_ * 2);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vboCapacity_), nullptr, GL_STREAM_DRAW);
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
     constexpr size_t kMaxQuads = 16384;
-    const size_t quads = vertices_.size() / 4;
-    runs_.push_back({quads, -1, 0});
-    int clipNow = 0;
+    bool clipped = false, blending = true;
     int classNow = -1;
-    for (size_t r = 0; r + 1 < runs_.size(); ++r) {
-        const Run& run = runs_[r];
-        if (run.clip != clipNow) {
-            clipNow = run.clip;
-            if (const auto& c = clips_[static_cast<size_t>(clipNow)]) {
+    for (size_t i = 0; i < batches_.size(); ++i) {
+        const UiBatcher::Batch& batch = batches_[i];
+        if (const auto& c = batch.clip) {
+            if (!clipped || !(c->min == batches_[i - 1].clip->min && c->max == batches_[i - 1].clip->max)) {
                 glEnable(GL_SCISSOR_TEST);
                 int x = static_cast<int>(std::floor(c->min.x)), y = static_cast<int>(std::floor(c->min.y));
                 int w = std::max(0, static_cast<int>(std::ceil(c->max.x)) - x);
                 int h = std::max(0, static_cast<int>(std::ceil(c->max.y)) - y);
                 glScissor(x, height_ - (y + h), w, h);
-            } else {
-                glDisable(GL_SCISSOR_TEST);
             }
+            clipped = true;
+        } else if (clipped) {
+            glDisable(GL_SCISSOR_TEST);
+            clipped = false;
         }
-        if (run.shaderClass != classNow) {
-            classNow = run.shaderClass;
-            // A class's first draw has the driver compile its shader for this state; flushed
-            // first, what is already queued is rasterised on the driver's threads meanwhile.
-            if (!(drawnClasses_ & (1u << classNow))) {
-                if (drawCalls_ > 0) glFlush();
-                drawnClasses_ |= 1u << classNow;
-            }
+        if (batch.opaque == blending) {
+            blending = !batch.opaque;
+            if (blending) glEnable(GL_BLEND);
+            else glDisable(GL_BLEND);
+        }
+        if (batch.shaderClass != classNow) {
+            classNow = batch.shaderClass;
             const GLuint program = programs_[static_cast<size_t>(classNow)];
             glUseProgram(program);
             glUniform2f(gl::Uniform(program, "uScreen"), static_cast<float>(width_), static_cast<float>(height_));
             glUniform1i(gl::Uniform(program, "uAtlas"), 0);
         }
-        for (size_t first = run.firstQuad; first < runs_[r + 1].firstQuad; first += kMaxQuads) {
-            size_t n = std::min(kMaxQuads, runs_[r + 1].firstQuad - first);
+        const size_t end = batch.firstQuad + batch.quadCount;
+        for (size_t first = batch.firstQuad; first < end; first += kMaxQuads) {
+            size_t n = std::min(kMaxQuads, end - first);
             // Shift the vertex pointers instead of the indices so the static index pattern serves.
-            const size_t at = first * 4 * sizeof(Vertex);
-            glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(at + offsetof(Vertex, pos)));
-            glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(at + offsetof(Vertex, uv)));
-            glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), reinterpret_cast<void*>(at + offsetof(Vertex, color)));
-            glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(at + offsetof(Vertex, shape)));
+            const size_t at = first * 4 * sizeof(UiVertex);
+            glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(at + offsetof(UiVertex, pos)));
+            glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(at + offsetof(UiVertex, uv)));
+            glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex), reinterpret_cast<void*>(at + offsetof(UiVertex, color)));
+            glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(at + offsetof(UiVertex, shape)));
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_INT, nullptr);
             ++drawCalls_;
         }
     }
-    runs_.pop_back();
     glBindVertexArray(0);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);
 }
 
 void UiPainter::SetClip(const std::optional<UiRect>& rect) {
-    auto same = [](const std::optional<UiRect>& a, const std::optional<UiRect>& b) {
-        if (a.has_value() != b.has_value()) return false;
-        return !a || (a->min == b->min && a->max == b->max);
-    };
-    if (same(rect, clip_)) return;
     clip_ = rect;
-    clips_.push_back(rect);
+    batcher_.SetClip(rect);
 }
 
-void UiPainter::Push(const Vertex (&v)[4]) {
+void UiPainter::Push(const UiVertex (&v)[4]) {
     const int shaderClass = ShaderClass(v[0].shape.x);
-    const int clip = static_cast<int>(clips_.size()) - 1;
-    if (runs_.empty() || runs_.back().shaderClass != shaderClass || runs_.back().clip != clip)
-        runs_.push_back({vertices_.size() / 4, shaderClass, clip});
-    vertices_.insert(vertices_.end(), std::begin(v), std::end(v));
-    ++quads_;
+    batcher_.Add(v, shaderClass, shaderClass == 0 && (v[0].color >> 24) == 255);
 }
 
 void UiPainter::Quad(const UiRect& full, const UiRect& drawn, Color color, Shape shape, float radius, bool mirrorX) {
@@ -350,7 +337,7 @@ void UiPainter::Quad(const UiRect& full, const UiRect& drawn, Color color, Shape
                     clip_->max.y >= static_cast<float>(height_))))
         coversWindow_ = true;
     glm::vec2 p0 = d.min, p1{d.max.x, d.min.y}, p2 = d.max, p3{d.min.x, d.max.y};
-    const Vertex v[4] = {{p0, local(p0), col, sh}, {p1, local(p1), col, sh}, {p2, local(p2), col, sh}, {p3, local(p3), col, sh}};
+    const UiVertex v[4] = {{p0, local(p0), col, sh}, {p1, local(p1), col, sh}, {p2, local(p2), col, sh}, {p3, local(p3), col, sh}};
     Push(v);
 }
 
@@ -369,7 +356,7 @@ void UiPainter::DrawTextAt(const std::u32string& line, glm::vec2 top, float pixe
         if (g.visible) {
             glm::vec2 a(x + g.x0 * k, baseline + g.y0 * k), b(x + g.x1 * k, baseline + g.y1 * k);
             if (!clip_ || clip_->Overlaps({a, b})) {
-                const Vertex v[4] = {{a, {g.u0, g.v0}, col, sh},
+                const UiVertex v[4] = {{a, {g.u0, g.v0}, col, sh},
                                      {{b.x, a.y}, {g.u1, g.v0}, col, sh},
                                      {b, {g.u1, g.v1}, col, sh},
                                      {{a.x, b.y}, {g.u0, g.v1}, col, sh}};

@@ -9,13 +9,14 @@
 #include "engine/core/Color.h"
 #include "engine/render/FontAtlas.h"
 #include "engine/render/Overlay.h"
+#include "engine/render/UiBatcher.h"
 #include "engine/ui/RectTransform.h"
 
 namespace sky {
 
 class Engine;
 
-// Batches the 2D layer (canvases, overlays) into as few draws as the clip rects allow. Shapes are
+// Draws the 2D layer (canvases, overlays), batched by UiBatcher into few draws. Shapes are
 // signed-distance fields evaluated per pixel, so rounded corners, circles and the procedural
 // sprites stay smooth at any size without textures. All coordinates here are window pixels,
 // origin top-left, Y down.
@@ -63,37 +64,25 @@ public:
     static Shape ShapeFromSprite(const std::string& sprite);
 
     int drawCalls() const { return drawCalls_; }
-    int quadCount() const { return quads_; }
+    int quadCount() const { return static_cast<int>(batcher_.quadCount()); }
     glm::vec2 windowSize() const { return {static_cast<float>(width_), static_cast<float>(height_)}; }
 
 private:
-    struct Vertex {
-        glm::vec2 pos;
-        glm::vec2 uv;      // atlas coordinates for text, pixels from the shape's centre (Y up) otherwise
-        uint32_t color;    // RGBA8
-        glm::vec4 shape;   // mode, half width, half height, radius / text threshold
-    };
-    void Push(const Vertex (&v)[4]);
+    void Push(const UiVertex (&v)[4]);
 
     static constexpr int kClasses = 5;  // solid, text, rounded, outlines, ellipse/glow
-    struct Run {
-        size_t firstQuad;
-        int shaderClass;
-        int clip;  // index into clips_
-    };
 
     FontAtlas font_;
     std::array<GLuint, kClasses> programs_{};
-    std::vector<Run> runs_;
-    std::vector<std::optional<UiRect>> clips_;
+    UiBatcher batcher_;
+    std::vector<UiBatcher::Batch> batches_;
     bool coversWindow_ = false;
     GLuint vao_ = 0, vbo_ = 0, ibo_ = 0, atlasTex_ = 0;
     size_t vboCapacity_ = 0;
-    std::vector<Vertex> vertices_;
+    std::vector<UiVertex> vertices_;
     int width_ = 1, height_ = 1;
     std::optional<UiRect> clip_;
-    int drawCalls_ = 0, quads_ = 0;
-    unsigned drawnClasses_ = 0;  // bit per shader class drawn at least once
+    int drawCalls_ = 0;
 };
 
 // Draws every active root canvas in drawing order with its images and texts.
