@@ -5,7 +5,8 @@
 //     xvfb-run -a -s "-screen 0 1920x1080x24" bench_render [frames] [quality|all] [scene]
 // and on two cores with `taskset -c 0,1` in front. Each timed frame is the engine's frame plus
 // glFinish, so the figure is the real cost of drawing, not the time to queue its commands;
-// showing the frame and the 60 fps cap come after the clock stops.
+// showing the frame and the 60 fps cap come after the clock stops. SKYBUS_BENCH_SHOT=dir saves a
+// screenshot of each case; SKYBUS_BENCH_TIMES=dir writes every timed frame (ms, cpu ms, submit ms).
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -132,6 +133,12 @@ int main(int argc, char** argv) {
                 ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
                 cpu.push_back(c1 - c0);
                 submit.push_back(std::chrono::duration<double, std::milli>(tf - t0).count());
+            }
+            if (const char* dump = std::getenv("SKYBUS_BENCH_TIMES")) {
+                // Every timed frame (ms, cpu ms, submit ms), for a look at where the slow ones fall.
+                FILE* f = std::fopen((std::string(dump) + "/" + c.name + "-q" + std::to_string(q) + ".txt").c_str(), "w");
+                for (size_t i = 0; f && i < ms.size(); ++i) std::fprintf(f, "%.2f %.2f %.2f\n", ms[i], cpu[i], submit[i]);
+                if (f) std::fclose(f);
             }
             const auto& st = gl->stats();
             const double p99 = Percentile(ms, 0.99);
