@@ -280,7 +280,7 @@ int PatternId(const std::string& p) {
     return 0;
 }
 
-glm::vec3 Rgb(const Color& c) { return {c.r, c.g, c.b}; }
+using gl::Rgb;
 
 struct Frustum {
     std::array<glm::vec4, 6> planes;

@@ -108,8 +108,6 @@ void main() {
 // angle from the sun: exp2(-1298 (1 - cos a)) * 4 * 1.5 < 1 / 512.
 const float kDiscCos = 1.0f - std::log2(4.0f * 1.5f * 512.0f) / 1298.0f;
 
-glm::vec3 ToVec(const Color& c) { return {c.r, c.g, c.b}; }
-
 glm::vec3 Ray(const SkyView& v, float x, float y) { return v.rayCentre + x * v.rayRight + y * v.rayUp; }
 
 }  // namespace
@@ -229,7 +227,8 @@ void SkyPass::Draw(const SkyLook& look, const SkyView& view, GLuint worldTexture
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, worldTexture);
     }
-    const glm::vec3 z = ToVec(look.zenith), h = ToVec(look.horizon), g = ToVec(look.ground), sc = ToVec(look.sunColor);
+    const glm::vec3 z = gl::Rgb(look.zenith), h = gl::Rgb(look.horizon), g = gl::Rgb(look.ground),
+                    sc = gl::Rgb(look.sunColor);
     size_t first = 0;
     for (Part part : {kCovered, kPlain, kSun}) {
         if (part == kCovered && !composite) continue;

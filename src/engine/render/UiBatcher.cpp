@@ -30,11 +30,7 @@ void UiBatcher::Clear(glm::vec2 windowSize) {
 }
 
 void UiBatcher::SetClip(const std::optional<UiRect>& clip) {
-    auto same = [&](const std::optional<UiRect>& c) {
-        if (c.has_value() != clip.has_value()) return false;
-        return !c || (c->min == clip->min && c->max == clip->max);
-    };
-    auto it = std::find_if(clips_.begin(), clips_.end(), same);
+    auto it = std::find(clips_.begin(), clips_.end(), clip);
     clip_ = static_cast<int>(it - clips_.begin());
     if (it == clips_.end()) clips_.push_back(clip);
 }
@@ -133,9 +129,7 @@ void UiBatcher::Finish(std::vector<UiVertex>& vertices, std::vector<Batch>& batc
         const auto& clip = clips_[static_cast<size_t>(run.clip)];
         if (!batches.empty()) {
             Batch& last = batches.back();
-            const bool sameClip = last.clip.has_value() == clip.has_value() &&
-                                  (!clip || (last.clip->min == clip->min && last.clip->max == clip->max));
-            if (last.shaderClass == run.shaderClass && last.opaque == run.opaque && sameClip) {
+            if (last.shaderClass == run.shaderClass && last.opaque == run.opaque && last.clip == clip) {
                 last.quadCount += count;
                 continue;
             }

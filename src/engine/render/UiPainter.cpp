@@ -265,7 +265,7 @@ void UiPainter::Submit() {
     for (size_t i = 0; i < batches_.size(); ++i) {
         const UiBatcher::Batch& batch = batches_[i];
         if (const auto& c = batch.clip) {
-            if (!clipped || !(c->min == batches_[i - 1].clip->min && c->max == batches_[i - 1].clip->max)) {
+            if (!clipped || c != batches_[i - 1].clip) {
                 glEnable(GL_SCISSOR_TEST);
                 int x = static_cast<int>(std::floor(c->min.x)), y = static_cast<int>(std::floor(c->min.y));
                 int w = std::max(0, static_cast<int>(std::ceil(c->max.x)) - x);
