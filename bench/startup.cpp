@@ -1,6 +1,6 @@
 // Where the game's first start spends its time before the first frame: the same steps as the
 // desktop program (session with window and sound, the Loading scene, the first frame), each
-// stamped in milliseconds since the kernel started the process, so program loading is included.
+// stamped in milliseconds since the process was forked, so program loading is included.
 // Run under a display, once per fresh process:
 //     xvfb-run -a -s "-screen 0 1920x1080x24" bench_startup [runs]
 // With a count it starts itself that many times and prints the median of each step.
@@ -12,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -52,8 +53,23 @@ int Clips() {
     return 0;
 }
 
+double BootMilliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_BOOTTIME, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+// The parent stamps the moment it forks; the kernel's own start time of a process is kept in
+// 10 ms ticks, which would add 0-10 ms to every step. Started by hand, that is all there is.
+std::function<double()> SinceStart(const char* forkedAt) {
+    if (!forkedAt) return MillisecondsSinceProcessStart;
+    const double t0 = std::strtod(forkedAt, nullptr);
+    return [t0] { return BootMilliseconds() - t0; };
+}
+
 // One start, printed as "step ms" lines for the parent to collect.
-int Once() {
+int Once(const char* forkedAt) {
+    const auto MillisecondsSinceProcessStart = SinceStart(forkedAt);
     const double enter = MillisecondsSinceProcessStart();
     SetLogQuiet(true);
     const std::filesystem::path data = std::filesystem::temp_directory_path() / ("skybus-startup-" + std::to_string(getpid()));
@@ -88,18 +104,20 @@ int Once() {
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "clips") return Clips();
-    if (argc > 1 && std::string(argv[1]) == "once") return Once();
+    if (argc > 1 && std::string(argv[1]) == "once") return Once(argc > 2 ? argv[2] : nullptr);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     std::map<std::string, std::vector<double>> steps;
     std::vector<std::string> order;
     for (int r = 0; r < runs; ++r) {
         int fds[2];
         if (pipe(fds) != 0) return 1;
+        char forkedAt[32];
+        std::snprintf(forkedAt, sizeof forkedAt, "%.4f", BootMilliseconds());
         pid_t pid = fork();
         if (pid == 0) {
             dup2(fds[1], STDOUT_FILENO);
             close(fds[0]);
-            execl("/proc/self/exe", argv[0], "once", static_cast<char*>(nullptr));
+            execl("/proc/self/exe", argv[0], "once", forkedAt, static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
