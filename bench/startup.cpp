@@ -12,7 +12,6 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -53,24 +52,13 @@ int Clips() {
     return 0;
 }
 
-double BootMilliseconds() {
-    timespec t{};
-    clock_gettime(CLOCK_BOOTTIME, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
-}
-
-// The parent stamps the moment it forks; the kernel's own start time of a process is kept in
-// 10 ms ticks, which would add 0-10 ms to every step. Started by hand, that is all there is.
-std::function<double()> SinceStart(const char* forkedAt) {
-    if (!forkedAt) return MillisecondsSinceProcessStart;
-    const double t0 = std::strtod(forkedAt, nullptr);
-    return [t0] { return BootMilliseconds() - t0; };
-}
-
-// One start, printed as "step ms" lines for the parent to collect.
+// One start, printed as "step ms" lines for the parent to collect. The parent passes the moment
+// it forked: the kernel keeps a process's start time in 10 ms ticks, which would add 0-10 ms to
+// every step. Started by hand, that start time is all there is.
 int Once(const char* forkedAt) {
-    const auto MillisecondsSinceProcessStart = SinceStart(forkedAt);
-    const double enter = MillisecondsSinceProcessStart();
+    const double forked = forkedAt ? std::strtod(forkedAt, nullptr) : -1.0;
+    auto sinceStart = [forked] { return forked >= 0.0 ? MillisecondsSinceBoot() - forked : MillisecondsSinceProcessStart(); };
+    const double enter = sinceStart();
     SetLogQuiet(true);
     const std::filesystem::path data = std::filesystem::temp_directory_path() / ("skybus-startup-" + std::to_string(getpid()));
     std::filesystem::remove_all(data);
@@ -81,16 +69,16 @@ int Once(const char* forkedAt) {
         so.dataDir = data;
         LogCapture log;
         GameSession session(so);
-        const double opened = MillisecondsSinceProcessStart();
+        const double opened = sinceStart();
         if (!session.ok() || !session.Start("Loading")) {
             std::fprintf(stderr, "bench_startup: %s\n", session.error().c_str());
             return 1;
         }
-        const double loaded = MillisecondsSinceProcessStart();
+        const double loaded = sinceStart();
         session.Step(1.0 / 60.0);
-        const double shown = MillisecondsSinceProcessStart();
+        const double shown = sinceStart();
         for (int i = 0; i < 30; ++i) session.Step(1.0 / 60.0);
-        const double settled = MillisecondsSinceProcessStart();
+        const double settled = sinceStart();
         std::printf("main %.1f\nsession %.1f\nscene %.1f\nframe %.1f\nshown %.1f\nlater30 %.1f\n", enter,
                     opened - enter, loaded - opened, shown - loaded, shown, settled - shown);
         for (const std::string& l : log.lines())
@@ -112,7 +100,7 @@ int main(int argc, char** argv) {
         int fds[2];
         if (pipe(fds) != 0) return 1;
         char forkedAt[32];
-        std::snprintf(forkedAt, sizeof forkedAt, "%.4f", BootMilliseconds());
+        std::snprintf(forkedAt, sizeof forkedAt, "%.4f", MillisecondsSinceBoot());
         pid_t pid = fork();
         if (pid == 0) {
             dup2(fds[1], STDOUT_FILENO);

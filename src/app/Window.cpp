@@ -69,6 +69,12 @@ std::string TimestampName() {
 
 }  // namespace
 
+double MillisecondsSinceBoot() {
+    timespec boot{};
+    if (clock_gettime(CLOCK_BOOTTIME, &boot) != 0) return -1.0;
+    return static_cast<double>(boot.tv_sec) * 1e3 + static_cast<double>(boot.tv_nsec) * 1e-6;
+}
+
 double MillisecondsSinceProcessStart() {
     std::ifstream in("/proc/self/stat");
     std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -80,9 +86,8 @@ double MillisecondsSinceProcessStart() {
     for (int i = 3; i < 22 && rest >> field; ++i) {}
     unsigned long long startTicks = 0;
     if (!(rest >> startTicks)) return -1.0;
-    timespec boot{};
-    if (clock_gettime(CLOCK_BOOTTIME, &boot) != 0) return -1.0;
-    const double nowMs = static_cast<double>(boot.tv_sec) * 1e3 + static_cast<double>(boot.tv_nsec) * 1e-6;
+    const double nowMs = MillisecondsSinceBoot();
+    if (nowMs < 0.0) return -1.0;
     return nowMs - static_cast<double>(startTicks) * 1e3 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
