@@ -291,7 +291,8 @@ void DesktopWindow::HandleEvent(const SDL_Event& e) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             if (e.key.repeat) break;
-            std::string name = SDL_GetKeyName(e.key.keysym.sym);
+            // Keypad Enter gets a one-word name, as scripts write key names.
+            std::string name = e.key.keysym.sym == SDLK_KP_ENTER ? "KeypadEnter" : SDL_GetKeyName(e.key.keysym.sym);
             if (name.empty()) break;
             if (e.type == SDL_KEYDOWN) {
                 input.KeyDown(name);

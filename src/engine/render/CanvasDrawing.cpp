@@ -3,10 +3,13 @@
 
 #include "engine/core/Engine.h"
 #include "engine/render/UiPainter.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/FocusNavigator.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiSystem.h"
 
 namespace sky {
 
@@ -42,6 +45,29 @@ void DrawObject(const GameObject& obj, const UiSpace& space, UiPainter& painter,
     for (auto& child : obj.children()) DrawObject(*child, ChildSpace(space, *child), painter, win, clip);
 }
 
+// A ring around the keyboard / controller focus, above every canvas: a light band inside a dark
+// one, so it reads on pale and dark buttons alike. Canvas units, scaled with the window.
+constexpr float kFocusGap = 6.0f;
+constexpr float kFocusLight = 6.0f;
+constexpr float kFocusDark = 3.0f;
+
+void Frame(UiPainter& painter, const UiRect& r, float width, Color color) {
+    painter.Quad(UiRect{r.min, {r.max.x, r.min.y + width}}, color);
+    painter.Quad(UiRect{{r.min.x, r.max.y - width}, r.max}, color);
+    painter.Quad(UiRect{{r.min.x, r.min.y + width}, {r.min.x + width, r.max.y - width}}, color);
+    painter.Quad(UiRect{{r.max.x - width, r.min.y + width}, {r.max.x, r.max.y - width}}, color);
+}
+
+void DrawFocusRing(const Button& focused, UiPainter& painter, glm::vec2 win) {
+    const float factor = CanvasScaleFactor(win);
+    UiRect r = CanvasToWindow(ComputeUiSpace(focused.gameObject(), win).CanvasRect(), win);
+    auto grow = [&r](float by) { r = UiRect{r.min - glm::vec2(by), r.max + glm::vec2(by)}; };
+    grow((kFocusGap + kFocusLight) * factor);
+    Frame(painter, r, kFocusLight * factor, Color{1.0f, 1.0f, 1.0f, 0.95f});
+    grow(kFocusDark * factor);
+    Frame(painter, r, kFocusDark * factor, Color{0.05f, 0.07f, 0.12f, 0.9f});
+}
+
 }  // namespace
 
 void DrawCanvases(Engine& engine, UiPainter& painter) {
@@ -49,6 +75,7 @@ void DrawCanvases(Engine& engine, UiPainter& painter) {
     for (Canvas* canvas : RootCanvasesInDrawOrder(engine))
         DrawObject(canvas->gameObject(), RootCanvasSpace(win), painter, win, std::nullopt);
     painter.SetClip(std::nullopt);
+    if (Button* focused = engine.ui().focus().shown()) DrawFocusRing(*focused, painter, win);
 }
 
 }  // namespace sky

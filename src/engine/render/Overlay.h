@@ -20,6 +20,9 @@ public:
 // Something drawn above the game that may take the pointer while it is shown.
 class Overlay {
 public:
+    // A keyboard or controller press: a direction, Enter / A, or Esc / B.
+    enum class Nav { Up, Down, Left, Right, Submit, Back };
+
     virtual ~Overlay() = default;
     virtual bool visible() const = 0;
     virtual void Draw(OverlayPainter& painter) = 0;
@@ -27,6 +30,8 @@ public:
     virtual bool OnPointer(glm::vec2 /*position*/, bool /*pressed*/, bool /*released*/) { return visible(); }
     // Whether a press at this point would go to the overlay rather than the game (scripts ask).
     virtual bool Covers(glm::vec2 /*position*/) const { return visible(); }
+    // A navigation press while shown; return true to take it from the game's UI and shortcuts.
+    virtual bool OnNavigate(Nav /*nav*/) { return false; }
 };
 
 }  // namespace sky

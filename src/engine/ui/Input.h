@@ -38,7 +38,7 @@ public:
 
     // Key names the shell reports and the game reads.
     static constexpr const char* kKeyNames[] = {"Left", "Right", "Up", "Down", "A", "D", "W", "S", "Space",
-                                                "H", "L", "C", "Escape", "F11", "F12"};
+                                                "H", "L", "C", "Escape", "Return", "KeypadEnter", "F11", "F12"};
 
     void BeginFrame();
     void EndFrame();

@@ -3,6 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/FocusNavigator.h"
 #include "engine/ui/Input.h"
 #include "engine/ui/PointerHandler.h"
 #include "engine/ui/UiSystem.h"
@@ -21,7 +22,9 @@ void KeyShortcut::Reflect(TypeBuilder<KeyShortcut>& t) {
 
 void KeyShortcut::Update() {
     Input& in = engine().input();
-    bool down = (!key.empty() && in.GetKeyDown(key)) || (!controllerButton.empty() && in.controllerButtonDown(controllerButton));
+    // A press an overlay took (Esc closing an advert) does not also work the screen beneath.
+    bool down = ((!key.empty() && in.GetKeyDown(key)) || (!controllerButton.empty() && in.controllerButtonDown(controllerButton))) &&
+                !engine().ui().focus().overlayTookInput();
     bool held = (!key.empty() && in.GetKey(key)) || (!controllerButton.empty() && in.controllerButton(controllerButton));
     Button* button = gameObject().GetComponent<Button>();
     bool usable = !button || (button->interactable && engine().ui().Reachable(*button));

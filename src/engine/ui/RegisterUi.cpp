@@ -3,6 +3,7 @@
 #include "engine/ui/BoxCollider2D.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/FocusBlocker.h"
 #include "engine/ui/GridLayout.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Mask.h"
@@ -24,6 +25,7 @@ void RegisterUiComponents() {
     r.Add<GridLayout>("GridLayout");
     r.Add<ScrollView>("ScrollView");
     r.Add<Mask>("Mask");
+    r.Add<FocusBlocker>("FocusBlocker");
     r.Add<BoxCollider2D>("BoxCollider2D");
 }
 

@@ -8,6 +8,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Collider2D.h"
+#include "engine/ui/FocusNavigator.h"
 #include "engine/ui/GridLayout.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Input.h"
@@ -51,7 +52,7 @@ T* NearestUp(GameObject* obj) {
 
 }  // namespace
 
-UiSystem::UiSystem(Engine& engine) : engine_(engine) {}
+UiSystem::UiSystem(Engine& engine) : engine_(engine), focus_(std::make_unique<FocusNavigator>(engine, *this)) {}
 UiSystem::~UiSystem() = default;
 
 void UiSystem::ForEachVisible(const Visitor& visit) const {
@@ -101,7 +102,11 @@ bool UiSystem::IsVisible(const Button& button) const {
 }
 
 bool UiSystem::Reachable(const Button& button) const {
-    return ButtonOf(Raycast(ScreenCenter(button.gameObject()))) == &button;
+    glm::vec2 centre = ScreenCenter(button.gameObject());
+    glm::vec2 onOverlay = WindowToOverlay(centre, engine_.input().windowSize());
+    for (Overlay* o : engine_.overlays())
+        if (o->visible() && o->Covers(onOverlay)) return false;
+    return ButtonOf(Raycast(centre)) == &button;
 }
 
 glm::vec2 UiSystem::ScreenCenter(const RectTransform& rect) const { return ScreenCenter(rect.gameObject()); }
@@ -220,8 +225,12 @@ void UiSystem::ProcessPointer() {
             if (Component* hit = Raycast(m->position))
                 if (ScrollView* sv = NearestUp<ScrollView>(&hit->gameObject())) sv->Scroll(wheel);
 
+    focus_->Update();
+    // The focused button looks hovered, and pressed while Enter / A is held on it.
+    Button* focused = focus_->shown();
+    Button* held = focus_->held();
     for (Button* b : engine_.FindObjectsOfType<Button>()) {
-        b->SetPointerState(hovered.count(b) > 0, pressed.count(b) > 0);
+        b->SetPointerState(hovered.count(b) > 0 || b == focused, pressed.count(b) > 0 || b == held);
         b->ApplyTint();
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -18,10 +19,11 @@ class Component;
 class Button;
 class ScrollView;
 class Collider2D;
+class FocusNavigator;
 
 // Routes the pointers to the overlays and the canvases (hover and press tints, clicks, raw
 // press/release for PointerHandler components, scroll-view drags and the wheel), and raises the
-// 2D trigger zone entries. Also answers "what is on screen" for the scripted-session runner.
+// 2D trigger zone entries, and runs the keyboard and controller focus. Also answers "what is on screen" for the scripted-session runner.
 class UiSystem {
 public:
     // Canvas units a press must travel inside a scroll view before it becomes a drag (and its
@@ -30,7 +32,8 @@ public:
 
     explicit UiSystem(Engine& engine);
     ~UiSystem();
-    // Called once per frame after input is polled: hover, press, release, click.
+    // Called once per frame after input is polled: hover, press, release, click; then the
+    // keyboard and controller focus.
     void ProcessPointer();
     // Called once per frame after the tweens: 2D trigger zone entries.
     void Update2DTriggers();
@@ -44,7 +47,8 @@ public:
     std::vector<Button*> VisibleButtons() const;
     // The same test for one button.
     bool IsVisible(const Button& button) const;
-    // True when a press at the button's centre would reach it (nothing drawn over it takes it).
+    // True when a press at the button's centre would reach it (nothing drawn over it takes it,
+    // neither a canvas nor an overlay).
     bool Reachable(const Button& button) const;
     // Centre of the object's rect in window pixels (origin top-left, Y down).
     glm::vec2 ScreenCenter(const RectTransform& rect) const;
@@ -53,6 +57,8 @@ public:
     bool IsHeld(const GameObject& obj) const;
     // Lays out every grid now and re-clamps the scroll views (before a frame has done it).
     void ForceUpdateLayouts();
+    FocusNavigator& focus() { return *focus_; }
+    const FocusNavigator& focus() const { return *focus_; }
 
     // Visits every drawable UI object in drawing order: active, no zero X/Y scale up the chain,
     // on an enabled root canvas. `clip` is the canvas-unit rect its clipping ancestors allow.
@@ -76,6 +82,7 @@ private:
     static Button* ButtonOf(Component* hit);
 
     Engine& engine_;
+    std::unique_ptr<FocusNavigator> focus_;
     std::map<int, PointerState> states_;
     std::vector<std::pair<Ref<Collider2D>, Ref<Collider2D>>> touching_;
 };

@@ -1,0 +1,14 @@
+#pragma once
+#include "engine/core/Component.h"
+#include "engine/core/Registry.h"
+
+namespace sky {
+
+// While this object is shown, the arrow keys, Enter and the controller belong to what it holds
+// (the driving controls): the focus navigator stays off and the focus hidden.
+class FocusBlocker : public Component {
+public:
+    static void Reflect(TypeBuilder<FocusBlocker>&) {}
+};
+
+}  // namespace sky

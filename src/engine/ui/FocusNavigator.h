@@ -1,0 +1,73 @@
+#pragma once
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/Ref.h"
+#include "engine/render/Overlay.h"
+
+namespace sky {
+
+class Engine;
+class Button;
+class UiSystem;
+
+// Keyboard and controller focus over the on-screen buttons, for playing the menus without a
+// pointer. The arrow keys, WASD, the D-pad and the left stick move the focus to the nearest
+// button a person could click in that direction; Enter, keypad Enter and the controller's A press
+// and release it as a pointer would (pressed tint while held, the click on release). Esc and B
+// stay with the KeyShortcuts, except while an overlay takes them.
+//
+// The focus shows from the first navigation press and hides as soon as the mouse moves or a
+// finger touches. While a FocusBlocker is shown (the driving screen) the keys belong to it and
+// the focus stays hidden.
+class FocusNavigator {
+public:
+    using Move = Overlay::Nav;
+
+    FocusNavigator(Engine& engine, UiSystem& ui);
+    ~FocusNavigator();
+
+    // Called by the UI system once per frame, after the pointers.
+    void Update();
+
+    // The focused button while the focus shows and a person could click the button (as of this
+    // frame's Update, and still active), else nullptr.
+    Button* shown() const;
+    // The shown button while Enter / A is held on it.
+    Button* held() const;
+    // True when an overlay took a navigation key this frame: no shortcut may act on it as well.
+    bool overlayTookInput() const { return overlayTook_; }
+
+    // The index of the centre nearest in a direction from a button at `from` that reaches
+    // `halfSize` each way (window pixels, Y down), or -1 when none lies that way. Centres in line
+    // with the button (within its reach across the direction) come before any off to the side;
+    // within each group, distance across the direction counts twice distance along it.
+    static int Nearest(glm::vec2 from, glm::vec2 halfSize, Move direction, const std::vector<glm::vec2>& centres);
+
+private:
+    void Step();
+    // The focused button if the focus shows and a person could click it now.
+    Button* Current() const;
+    std::vector<Button*> Candidates() const;
+    bool Usable(Button* b) const;
+    // What to focus when the focus appears or its button has gone: the latest earlier focus that
+    // can still be clicked, else the button nearest the window's centre.
+    Button* Start(const std::vector<Button*>& candidates) const;
+    void Focus(Button* b);
+    bool ReadMove(Move& move);
+    bool Blocked() const;
+
+    Engine& engine_;
+    UiSystem& ui_;
+    std::vector<Ref<Button>> history_;  // earlier focuses, latest last; the current one is the back
+    bool visible_ = false;
+    Ref<Button> held_;
+    Ref<Button> shown_;  // Current() as of this frame's Update
+    bool stickCentred_ = true;
+    bool mouseSeen_ = false;
+    glm::vec2 lastMouse_{0.0f};
+    bool overlayTook_ = false;
+};
+
+}  // namespace sky
