@@ -173,6 +173,15 @@ bool InterstitialOverlay::OnPointer(glm::vec2 position, bool pressed, bool relea
     return true;
 }
 
+bool InterstitialOverlay::OnNavigate(Nav nav) {
+    auto& sdk = Sdk::Get();
+    std::lock_guard<std::mutex> lock(sdk.mutex);
+    auto ad = ShownFullScreenLocked(sdk, AdFormat::Interstitial);
+    if (!ad) return false;
+    if (nav == Nav::Back && ad->shownSeconds >= Sdk::kInterstitialCloseDelay - 1e-9) sdk.CloseFullScreenLocked(false);
+    return true;
+}
+
 // ---- rewarded video -----------------------------------------------------------------------------
 
 bool VideoOverlay::visible() const {
@@ -216,6 +225,14 @@ bool VideoOverlay::OnPointer(glm::vec2 position, bool pressed, bool released) {
         }
     }
     OpenStore(url);
+    return true;
+}
+
+bool VideoOverlay::OnNavigate(Nav nav) {
+    auto& sdk = Sdk::Get();
+    std::lock_guard<std::mutex> lock(sdk.mutex);
+    if (!ShownFullScreenLocked(sdk, AdFormat::RewardedVideo)) return false;
+    if (nav == Nav::Back) sdk.CloseFullScreenLocked(false);
     return true;
 }
 

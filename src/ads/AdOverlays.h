@@ -31,23 +31,27 @@ private:
 };
 
 // The shown interstitial: the advertised game over the whole screen; its close button appears
-// after two seconds of real time.
+// after two seconds of real time. Esc / B works the close button once it is there; every other
+// navigation press is taken too, so nothing beneath moves.
 class InterstitialOverlay : public Overlay {
 public:
     bool visible() const override;
     void Draw(OverlayPainter& painter) override;
     bool OnPointer(glm::vec2 position, bool pressed, bool released) override;
+    bool OnNavigate(Nav nav) override;
 
 private:
     TapTracker tap_;
 };
 
-// The shown rewarded video: a countdown to the reward and a close button usable at any time.
+// The shown rewarded video: a countdown to the reward and a close button usable at any time,
+// by the pointer or by Esc / B (other navigation presses are taken and do nothing).
 class VideoOverlay : public Overlay {
 public:
     bool visible() const override;
     void Draw(OverlayPainter& painter) override;
     bool OnPointer(glm::vec2 position, bool pressed, bool released) override;
+    bool OnNavigate(Nav nav) override;
 
 private:
     TapTracker tap_;

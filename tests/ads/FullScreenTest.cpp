@@ -44,6 +44,7 @@ TEST_F(AdsTest, VideoClosedBeforeTheEndGrantsNothing) {
     const Way ways[] = {
         {"script close", [] { EXPECT_TRUE(MobileAds::Close()); }},
         {"close button", [&] { Tap(overlay, Centre(kFullScreenCloseButton)); }},
+        {"Esc / B", [&] { EXPECT_TRUE(overlay.OnNavigate(Overlay::Nav::Back)); }},
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.name);
@@ -116,6 +117,7 @@ TEST_F(AdsTest, InterstitialClosesOnlyAfterTwoSecondsOfRealTime) {
     EXPECT_FALSE(MobileAds::State().interstitialClosable);
     EXPECT_FALSE(MobileAds::Close());
     Tap(overlay, Centre(kFullScreenCloseButton));
+    EXPECT_TRUE(overlay.OnNavigate(Overlay::Nav::Back)) << "taken, so nothing beneath acts on it";
     MobileAds::Tick(0.0);
     EXPECT_TRUE(ad.IsShown());
     overlay.Draw(paint);
