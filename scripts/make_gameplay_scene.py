@@ -251,7 +251,8 @@ PRIVACY = "https://skybusstudio.example/privacy"
 def play_panel():
     P = "PlayCanvas/PlayPanel"
     top_left, top_right = (0, 1), (1, 1)
-    return {"name": "PlayPanel", "components": [rect(None, stretch=True)], "children": [
+    # While it shows, the arrow keys, WASD, Enter and the controller drive the bus: no menu focus.
+    return {"name": "PlayPanel", "components": [rect(None, stretch=True), {"type": "FocusBlocker"}], "children": [
         # The on-screen pedals and steering go in here.
         {"name": "DrivingControls", "components": [rect(None, stretch=True)],
          "children": [{"prefab": "prefabs/DrivingControls", "name": "Controls"}]},

@@ -18,6 +18,7 @@
 #include "services/AdsManager.h"
 #include "services/FeedbackMoreGamesGenericShareManager.h"
 #include "vehicle/ControlStyle.h"
+#include "vehicle/VehicleController.h"
 
 namespace sky {
 
@@ -76,6 +77,14 @@ std::shared_ptr<LevelItem> CurrentLevel(GameManager& gm) {
 
 void PlayUI::SetTimeScale(float s) { engine().time().SetTimeScale(s); }
 
+void PlayUI::ShowDriving(bool on) {
+    Show(PlayPanel, on);
+    // The keys and the controller drive only while the driving screen shows; behind a panel they
+    // work its buttons instead.
+    if (Player* p = Player::Instance.get())
+        if (VehicleController* vc = p->controller()) vc->readDevices = on;
+}
+
 void PlayUI::ClickSound() {
     if (SoundManager* sm = SoundManager::Instance()) sm->PlayButtonClickSound();
 }
@@ -91,7 +100,7 @@ void PlayUI::Awake() {
 // ---- outcome ---------------------------------------------------------------------------------
 
 void PlayUI::LevelComplete() {
-    Show(PlayPanel, false);
+    ShowDriving(false);
     GameManager* gm = GameManager::Instance();
     if (gm && !gm->IsOffroadLevel) {
         if (auto level = CurrentLevel(*gm)) {
@@ -146,7 +155,7 @@ Task PlayUI::WaitForAdOnComplete() {
 }
 
 void PlayUI::LevelFail() {
-    Show(PlayPanel, false);
+    ShowDriving(false);
     Show(LevelFailPanel, true);
     if (GameManager* gm = GameManager::Instance()) gm->UpdateTotalGameOvers();
     if (SoundManager* sm = SoundManager::Instance()) sm->PlayFailure();
@@ -169,7 +178,7 @@ Task PlayUI::WaitForAdOnFail() {
 // ---- pause and exits -------------------------------------------------------------------------
 
 void PlayUI::OnPauseButtonClick() {
-    Show(PlayPanel, false);
+    ShowDriving(false);
     StartCoroutine(WaitForAdOnPause());
 }
 
@@ -201,7 +210,7 @@ Task PlayUI::WaitForAdOnPause() {
 void PlayUI::OnResumeButtonClick() {
     ClickSound();
     AdsManager::Instance()->HideBanner();
-    Show(PlayPanel, true);
+    ShowDriving(true);
     Show(PausePanel, false);
     SetTimeScale(1.0f);
 }
@@ -259,7 +268,7 @@ Task PlayUI::RespawnAfterVideo() {
 void PlayUI::Nexxxt() {
     ++failRun_;
     if (Player* p = Player::Instance.get()) p->Respawn();
-    Show(PlayPanel, true);
+    ShowDriving(true);
     Show(LevelFailPanel, false);
     if (GameManager* gm = GameManager::Instance()) gm->IsGameEnded = false;
     isLevelFailWatchAdClick = false;

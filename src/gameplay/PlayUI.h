@@ -82,6 +82,8 @@ public:
 
 private:
     void SetTimeScale(float s);
+    // Shows or hides the driving screen, and with it the keyboard and controller driving.
+    void ShowDriving(bool on);
     void ClickSound();
     Task RespawnAfterVideo();
     // Bumped by every respawn after a failure, so a fail sequence still running from before the

@@ -5,6 +5,7 @@
 #include "core/GameUtils.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/platform/Log.h"
+#include "engine/ui/Input.h"
 #include "vehicle/VehicleController.h"
 
 namespace sky::gameplaytest {
@@ -232,6 +233,30 @@ TEST_F(GameplayTest, PauseRunsOneMoreGameSecondThenFreezesAndResumeDrivesOn) {
     EXPECT_FLOAT_EQ(timeScale(), 1.0f);
     EXPECT_TRUE(Active("PlayCanvas/PlayPanel"));
     EXPECT_FALSE(Active("PlayCanvas/PausePanel"));
+}
+
+// Behind a panel the arrows choose its buttons, so they must not drive the bus as well.
+TEST_F(GameplayTest, KeysDriveTheBusOnlyWhileTheDrivingScreenShows) {
+    auto speedAfterHoldingUp = [this] {
+        engine().input().KeyDown("Up");
+        RunReal(1.0);
+        engine().input().KeyUp("Up");
+        session->Frames(1);
+        return player().controller()->speedKmh();
+    };
+    Open(1);
+    EXPECT_GT(speedAfterHoldingUp(), 5.0f);
+
+    Open(1);
+    DriveInto(LevelChild("Finish"));
+    EXPECT_LT(speedAfterHoldingUp(), 1.0f) << "past the finish, under the level-complete panel";
+
+    Open(1);
+    std::string failure;
+    ASSERT_TRUE(Script("press OnPauseButtonClick\nwait 1.2", &failure)) << failure;
+    ASSERT_TRUE(Active("PlayCanvas/PausePanel"));
+    ui().OnResumeButtonClick();
+    EXPECT_GT(speedAfterHoldingUp(), 5.0f) << "driving again after a resume";
 }
 
 TEST_F(GameplayTest, LeavingTheWindowPausesADrivenLevelOnly) {
