@@ -65,7 +65,9 @@ TEST_F(GameplayTest, CompletionUnlocksTheNextLevelOnlyOnceAndTheLastUnlocksNothi
         EXPECT_EQ(Pref(GameUtils::TAG_CURRENCY), coins + gm->ImpossibleTracksLevelsDataList[c.level - 1]->MaxReward);
         EXPECT_EQ(Pref("Level" + std::to_string(c.level) + "EarnedStars"), 3);
         EXPECT_EQ(Pref(GameUtils::PLAYED_LEVELS, 0), played + c.playedLevelsGrowth);
-        if (c.level < 20) EXPECT_EQ(Pref("Level" + std::to_string(c.level + 1) + "IsLocked"), 0);
+        if (c.level < 20) {
+            EXPECT_EQ(Pref("Level" + std::to_string(c.level + 1) + "IsLocked"), 0);
+        }
         ui().OnReplayButtonClick();
         session->Frames(1);
     }
