@@ -47,7 +47,7 @@ int Clips() {
         ClipRef c = SynthClips::Get(name);
         double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         std::printf("%-10s %10.1f %10.2f\n", name.c_str(), ms,
-                    static_cast<double>(c->samples.size() * sizeof(float)) / 1048576.0);
+                    static_cast<double>(c->samples.size() * sizeof(c->samples[0])) / 1048576.0);
     }
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <thread>
 
 #include "engine/audio/AudioMixer.h"
@@ -20,27 +21,27 @@ using namespace sky;
 
 namespace {
 
-ClipRef Constant(float value, int frames) {
+ClipRef MakeClip(const char* name, const std::vector<float>& pcm) {
     auto c = std::make_shared<Clip>();
-    c->name = "constant";
-    c->samples.assign(static_cast<size_t>(frames), value);
+    c->name = name;
+    c->SetSamples(pcm);
     return c;
 }
+
+ClipRef Constant(float value, int frames) { return MakeClip("constant", std::vector<float>(static_cast<size_t>(frames), value)); }
 
 // Sample i holds i / frames, so the output shows exactly where in the clip a voice is.
 ClipRef Ramp(int frames) {
-    auto c = std::make_shared<Clip>();
-    c->name = "ramp";
-    for (int i = 0; i < frames; ++i) c->samples.push_back(static_cast<float>(i) / frames);
-    return c;
+    std::vector<float> pcm;
+    for (int i = 0; i < frames; ++i) pcm.push_back(static_cast<float>(i) / frames);
+    return MakeClip("ramp", pcm);
 }
 
 ClipRef Sine(float amplitude, double hz, int frames) {
-    auto c = std::make_shared<Clip>();
-    c->name = "sine";
+    std::vector<float> pcm;
     for (int i = 0; i < frames; ++i)
-        c->samples.push_back(static_cast<float>(amplitude * std::sin(2.0 * 3.14159265358979 * hz * i / 48000.0)));
-    return c;
+        pcm.push_back(static_cast<float>(amplitude * std::sin(2.0 * 3.14159265358979 * hz * i / 48000.0)));
+    return MakeClip("sine", pcm);
 }
 
 struct Stereo {
@@ -149,8 +150,9 @@ TEST_F(AudioTest, OverlappingOneShotsAddUpAndEndWithTheirClip) {
     EXPECT_TRUE(s->isPlaying());
     EXPECT_EQ(mixer.voiceCount(), 3);
     Stereo out = Render(mixer, 2000);
-    EXPECT_NEAR(out.L(0), 0.5f, 1e-6);
-    EXPECT_NEAR(out.L(999), 0.5f, 1e-6);
+    // 2.5 times the tick as stored (0.2 to the nearest 16-bit step).
+    EXPECT_NEAR(out.L(0), 2.5f * tick->sample(0), 1e-6);
+    EXPECT_NEAR(out.L(999), 2.5f * tick->sample(0), 1e-6);
     EXPECT_EQ(out.Peak(1000, 2000), 0.0f);
     EXPECT_FALSE(s->isPlaying());
     EXPECT_EQ(mixer.voiceCount(), 0);
@@ -190,13 +192,14 @@ TEST_F(AudioTest, StopFadesOutQuicklyAndPlayStartsAgainFromTheTop) {
     s->Play();
     Stereo again = Render(mixer, 16);
     EXPECT_EQ(again.L(0), 0.0f);
-    EXPECT_NEAR(again.L(10), 10.0f / 48000.0f, 1e-7);
+    EXPECT_NEAR(again.L(10), s->clip->sample(10), 1e-7);
+    EXPECT_NEAR(again.L(10), 10.0f / 48000.0f, 0.5f / 32768.0f);
 
     // Play while playing restarts: the old voice fades, a new one starts at frame 0.
     s->Play();
     Stereo restart = Render(mixer, 512);
     EXPECT_TRUE(s->isPlaying());
-    EXPECT_NEAR(restart.L(AudioMixer::kRampFrames + 4), (AudioMixer::kRampFrames + 4) / 48000.0f, 1e-6);
+    EXPECT_NEAR(restart.L(AudioMixer::kRampFrames + 4), s->clip->sample(AudioMixer::kRampFrames + 4), 1e-6);
 }
 
 TEST_F(AudioTest, VolumeAndPitchChangesReachPlayingVoices) {
@@ -229,8 +232,9 @@ TEST_F(AudioTest, VoicesFollowTheObjectsLifeAndPlayOnAwakeRestarts) {
 
     o->SetActive(true);
     EXPECT_TRUE(s->isPlaying()) << "playOnAwake plays when enabled";
-    s->PlayOneShot(Constant(0.1f, 48000));
-    EXPECT_NEAR(Render(mixer, 64).L(10), 0.6f, 1e-6);
+    ClipRef quiet = Constant(0.1f, 48000);
+    s->PlayOneShot(quiet);
+    EXPECT_NEAR(Render(mixer, 64).L(10), 0.5f + quiet->sample(0), 1e-6);
 
     o->SetActive(false);
     EXPECT_FALSE(s->isPlaying());
@@ -319,6 +323,42 @@ TEST_F(AudioTest, SceneNamesClipsAndGroups) {
     }
 }
 
+TEST(ClipTest, FloatSamplesAreStoredToTheNearestSixteenBitStepAndClamped) {
+    constexpr float kStep = 1.0f / 32768.0f;
+    struct Case {
+        const char* name;
+        float in;
+        int16_t stored;
+    } cases[] = {
+        {"silence", 0.0f, 0},
+        {"half", 0.5f, 16384},
+        {"full scale down", -1.0f, -32768},
+        {"full scale up is one step short", 1.0f, 32767},
+        {"below half a step", 0.4f * kStep, 0},
+        {"above half a step", 0.6f * kStep, 1},
+        {"negative above half a step", -0.6f * kStep, -1},
+        {"rounds down", 1.4f * kStep, 1},
+        {"rounds up", 1.6f * kStep, 2},
+        {"just under the top", 32766.6f * kStep, 32767},
+        {"too loud", 2.0f, 32767},
+        {"too loud negative", -3.0f, -32768},
+        {"infinite", std::numeric_limits<float>::infinity(), 32767},
+        {"infinite negative", -std::numeric_limits<float>::infinity(), -32768},
+        {"not a number", std::numeric_limits<float>::quiet_NaN(), 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Clip::ToPcm16(c.in), c.stored) << c.name;
+
+    // Read back, every sample in range is within half a step of what was stored.
+    std::vector<float> pcm;
+    for (int i = -1000; i <= 1000; ++i) pcm.push_back(0.000999f * static_cast<float>(i) + 0.00001234f);
+    Clip clip;
+    clip.SetSamples(pcm);
+    ASSERT_EQ(clip.frames(), static_cast<int>(pcm.size()));
+    for (size_t i = 0; i < pcm.size(); ++i) ASSERT_NEAR(clip.sample(i), pcm[i], 0.5f * kStep) << "sample " << i;
+    EXPECT_EQ(Clip::ToFloat(-32768), -1.0f);
+    EXPECT_EQ(Clip::ToFloat(16384), 0.5f);
+}
+
 TEST(SynthClipsTest, EveryNamedClipIsAudibleBoundedAndLoopsWithoutASeam) {
     struct Expect {
         const char* name;
@@ -340,22 +380,22 @@ TEST(SynthClipsTest, EveryNamedClipIsAudibleBoundedAndLoopsWithoutASeam) {
         EXPECT_GE(c->length(), e.minSeconds);
         EXPECT_LE(c->length(), e.maxSeconds);
         double sum = 0, peak = 0, maxStep = 0;
-        for (size_t i = 0; i < c->samples.size(); ++i) {
-            float v = c->samples[i];
-            ASSERT_TRUE(std::isfinite(v));
+        const size_t n = c->samples.size();
+        for (size_t i = 0; i < n; ++i) {
+            float v = c->sample(i);
             sum += double(v) * v;
             peak = std::max(peak, double(std::fabs(v)));
-            if (i) maxStep = std::max(maxStep, double(std::fabs(v - c->samples[i - 1])));
+            if (i) maxStep = std::max(maxStep, double(std::fabs(v - c->sample(i - 1))));
         }
-        const double rms = std::sqrt(sum / c->samples.size());
+        const double rms = std::sqrt(sum / n);
         EXPECT_LE(peak, 0.5) << "not ear-splitting";
         EXPECT_GT(rms, 0.02) << "audible";
-        EXPECT_LT(std::fabs(c->samples.front()), 0.05) << "starts without a pop";
+        EXPECT_LT(std::fabs(c->sample(0)), 0.05) << "starts without a pop";
         if (e.loops) {
             // The jump from the last sample back to the first is no bigger than one inside the clip.
-            EXPECT_LE(std::fabs(c->samples.front() - c->samples.back()), maxStep + 1e-6);
+            EXPECT_LE(std::fabs(c->sample(0) - c->sample(n - 1)), maxStep + 1e-6);
         } else {
-            EXPECT_LT(std::fabs(c->samples.back()), 0.02) << "ends at rest";
+            EXPECT_LT(std::fabs(c->sample(n - 1)), 0.02) << "ends at rest";
         }
     }
     EXPECT_EQ(SynthClips::Get("trumpet"), nullptr);

@@ -404,7 +404,8 @@ ClipMatch FindClip(const std::vector<float>& x, const std::vector<float>& tmpl) 
 TEST_F(GameScreensTest, HornIsHeardUnlessTheSoundIsSwitchedOff) {
     ClipRef horn = SynthClips::Get("horn");
     ASSERT_TRUE(horn);
-    const std::vector<float> tmpl(horn->samples.begin(), horn->samples.begin() + 8192);
+    std::vector<float> tmpl(8192);
+    for (size_t i = 0; i < tmpl.size(); ++i) tmpl[i] = horn->sample(i);
     const std::string hold = "hold @PlayCanvas/PlayPanel/Horn 1.5\nwait 0.5\n";
     const std::string soundOff =
         "press MainMenu.OnSettingsButtonClicked\nwait 1.2\npress MainMenu.OnSoundsOnOffButtonClick(0)\n"

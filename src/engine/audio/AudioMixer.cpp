@@ -260,8 +260,8 @@ void AudioMixer::MixLocked(float* out, int frames) {
             v.rampStep = (target - v.gain) / kRampFrames;
         }
 
-        const float* x = v.clip->samples.data();
-        const int64_t n = static_cast<int64_t>(v.clip->samples.size());
+        const Clip& x = *v.clip;
+        const int64_t n = static_cast<int64_t>(x.samples.size());
         const double step = static_cast<double>(v.pitch) * v.clip->sampleRate / kSampleRate;
         bool finished = false;
         for (int i = 0; i < frames; ++i) {
@@ -275,8 +275,8 @@ void AudioMixer::MixLocked(float* out, int frames) {
             }
             const int64_t idx = static_cast<int64_t>(v.position);
             const float frac = static_cast<float>(v.position - static_cast<double>(idx));
-            const float a = x[idx];
-            const float b = idx + 1 < n ? x[idx + 1] : (v.loop ? x[0] : 0.0f);
+            const float a = x.sample(static_cast<size_t>(idx));
+            const float b = idx + 1 < n ? x.sample(static_cast<size_t>(idx) + 1) : (v.loop ? x.sample(0) : 0.0f);
             const float s = (a + (b - a) * frac) * v.gain;
             out[2 * i] += s;
             out[2 * i + 1] += s;

@@ -391,7 +391,7 @@ struct Library {
             auto clip = std::make_shared<Clip>();
             clip->name = kRecipes[i].name;
             clip->sampleRate = SynthClips::kSampleRate;
-            clip->samples = kRecipes[i].make();
+            clip->SetSamples(kRecipes[i].make());
             lock.lock();
             slot.clip = std::move(clip);
             slot.state = Slot::State::Ready;
