@@ -18,26 +18,14 @@
 #include <optional>
 
 #include "engine/platform/Log.h"
+#include "support/TempDir.h"
 
 namespace sky {
 namespace {
 namespace fs = std::filesystem;
 
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "skybus-prefs-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = tmpl;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
+struct TempDir : test::TempDir {
+    TempDir() : test::TempDir("prefs") {}
 };
 
 std::string ReadFile(const fs::path& p) {

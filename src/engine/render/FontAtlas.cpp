@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <memory>
 
 #define STB_TRUETYPE_IMPLEMENTATION
@@ -14,6 +13,7 @@
 #pragma GCC diagnostic pop
 
 #include "engine/platform/Log.h"
+#include "engine/platform/MappedFile.h"
 
 namespace sky {
 
@@ -50,22 +50,26 @@ std::u32string DecodeUtf8(std::string_view s) {
 }
 
 struct FontAtlas::Impl {
+    MappedFile file;
     stbtt_fontinfo info{};
 };
 
 bool FontAtlas::Load(const std::filesystem::path& ttf, std::string* error) {
-    std::ifstream in(ttf, std::ios::binary);
-    if (!in) {
+    // Mapped rather than copied: the rasteriser reads only the tables and outlines of the glyphs
+    // in use, and the rest of the file never has to be resident.
+    auto impl = std::make_shared<Impl>();
+    if (!impl->file.Open(ttf)) {
         if (error) *error = "cannot read font " + ttf.string();
         return false;
     }
-    ttf_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    impl_ = std::make_shared<Impl>();
-    if (ttf_.empty() || !stbtt_InitFont(&impl_->info, ttf_.data(), stbtt_GetFontOffsetForIndex(ttf_.data(), 0))) {
+    const unsigned char* bytes = impl->file.data();
+    // The offset is -1 for a file that is no font at all; stb would read far past it.
+    const int offset = impl->file.empty() ? -1 : stbtt_GetFontOffsetForIndex(bytes, 0);
+    if (offset < 0 || !stbtt_InitFont(&impl->info, bytes, offset)) {
         if (error) *error = "not a usable font: " + ttf.string();
-        impl_.reset();
         return false;
     }
+    impl_ = std::move(impl);
     scale_ = stbtt_ScaleForPixelHeight(&impl_->info, kBasePixelSize);
     int a = 0, d = 0, g = 0;
     stbtt_GetFontVMetrics(&impl_->info, &a, &d, &g);

@@ -51,7 +51,8 @@ public:
 private:
     bool Rasterise(char32_t codepoint, Glyph& g);
 
-    std::vector<unsigned char> ttf_;
+    // The font file and the rasteriser's view of it, which points into the file's bytes: the two
+    // live and move together.
     struct Impl;
     std::shared_ptr<Impl> impl_;
     std::unordered_map<char32_t, Glyph> glyphs_;
