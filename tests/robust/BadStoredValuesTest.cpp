@@ -162,7 +162,7 @@ void PlayWith(const std::string& name, const std::function<void(const fs::path&)
               const std::string& checks, const std::function<void(sky::Engine&)>& after, bool claim = false) {
     SCOPED_TRACE(name);
     TempDir dir("badvalue");
-    fs::path data = dir.path / "data";
+    fs::path data = dir.path() / "data";
     fs::create_directories(data);
     prepare(data / sky::kPreferenceFileName);
 

@@ -65,11 +65,11 @@ TEST(BrokenStoreFile, IsMovedAsideAndTheGameStartsFresh) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir("brokenstore");
-        fs::path data = dir.path / "data";
-        fs::path script = dir.path / "s.txt";
+        fs::path data = dir.path() / "data";
+        fs::path script = dir.path() / "s.txt";
         WriteFile(script, kToMenuThenQuit);
         // A first run leaves a real store with progress in it, checkpointed into the file.
-        Exit first = RunGame(Args(data, script), dir.path / "first.log");
+        Exit first = RunGame(Args(data, script), dir.path() / "first.log");
         ASSERT_TRUE(first.exited && first.code == 0) << first.output;
         fs::path file = data / "prefs.sqlite3";
         ASSERT_TRUE(fs::exists(file));
@@ -78,7 +78,7 @@ TEST(BrokenStoreFile, IsMovedAsideAndTheGameStartsFresh) {
         std::string brokenBytes = fs::is_regular_file(file) ? ReadFile(file) : "";
 
         WriteFile(script, ToMenuScript(true) + "expect pref Curreny 100\nwait 2\nquit\n");
-        Exit again = RunGame(Args(data, script), dir.path / "again.log");
+        Exit again = RunGame(Args(data, script), dir.path() / "again.log");
         EXPECT_TRUE(again.exited) << "signal " << again.signal << "\n" << again.output;
         EXPECT_EQ(again.code, 0) << again.output;
         EXPECT_NE(again.output.find("moved it to"), std::string::npos) << again.output;
@@ -127,7 +127,7 @@ TEST(BrokenAssetFile, StopsWithTheFileAndFieldNamedAndANonZeroExit) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir("brokenasset");
-        fs::path assets = dir.path / "assets";
+        fs::path assets = dir.path() / "assets";
         fs::copy(source, assets, fs::copy_options::recursive);
         std::string original = ReadFile(assets / c.file);
         std::string broken = c.edit(original);
@@ -135,15 +135,15 @@ TEST(BrokenAssetFile, StopsWithTheFileAndFieldNamedAndANonZeroExit) {
         WriteFile(assets / c.file, broken);
 
         // The session goes all the way into a level, so every file gets its turn to load.
-        fs::path script = dir.path / "s.txt";
+        fs::path script = dir.path() / "s.txt";
         WriteFile(script, ToMenuScript(true) +
                               "wait 1\npress MainMenu.OnMainMenuPlayButtonClicked\nwait 1.5\n"
                               "press MainMenu.OnBusSelectionPlayButtonClicked\nwait 1.5\n"
                               "press MainMenu.OnLevelButtonClick(1)\npress MainMenu.OnLevelSelectionPlayButtonClicked\n"
                               "waitfor scene GamePlay 20\nwait 2\nquit\n");
-        std::vector<std::string> args = Args(dir.path / "data", script);
+        std::vector<std::string> args = Args(dir.path() / "data", script);
         args.insert(args.end(), {"--assets", assets.string()});
-        Exit e = RunGame(args, dir.path / "run.log");
+        Exit e = RunGame(args, dir.path() / "run.log");
         EXPECT_TRUE(e.exited) << "signal " << e.signal << (e.timedOut ? " (timed out)" : "") << "\n" << e.output;
         EXPECT_NE(e.code, 0) << e.output;
         // One line carries the whole story: which file, and what in it; and it is the program's

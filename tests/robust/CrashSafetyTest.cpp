@@ -118,7 +118,7 @@ std::string Describe(const Rows& rows) {
 void RunLane(unsigned seed, int lane, int kills, LaneResult* out) {
     std::mt19937 rng(seed * 7919u + static_cast<unsigned>(lane));
     TempDir dir("kill");
-    fs::path data = dir.path / "data";
+    fs::path data = dir.path() / "data";
     fs::path store = data / "prefs.sqlite3";
     Rows previous;
     double typicalRun = 1.0;  // wall seconds of a whole session, learnt from the runs that finish
@@ -130,7 +130,7 @@ void RunLane(unsigned seed, int lane, int kills, LaneResult* out) {
     for (int it = 0; out->kills < kills && it < kills * 10; ++it) {
         int menuLine = 0;
         std::string script = SessionScript(previous, &menuLine);
-        fs::path scriptFile = dir.path / "session.txt";
+        fs::path scriptFile = dir.path() / "session.txt";
         WriteFile(scriptFile, script);
         // A day and an hour further on every start, so the calendar always has a prize due.
         std::time_t when = 1767261600 + static_cast<std::time_t>(it) * 25 * 3600;  // 2026-01-01T10:00Z
@@ -138,7 +138,7 @@ void RunLane(unsigned seed, int lane, int kills, LaneResult* out) {
         gmtime_r(&when, &tm);
         char clock[64];
         std::strftime(clock, sizeof clock, "%Y-%m-%dT%H:%M:%S+00:00", &tm);
-        fs::path log = dir.path / ("run-" + std::to_string(it) + ".log");
+        fs::path log = dir.path() / ("run-" + std::to_string(it) + ".log");
         Child child = Spawn({"--headless", "--data-dir", data.string(), "--script", scriptFile.string(), "--fixed-dt",
                              "0.02", "--clock", clock, "--ad-latency-ms", "0"},
                             log);

@@ -14,22 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "support/TempDir.h"
+
 namespace robust {
 namespace fs = std::filesystem;
 
-struct TempDir {
-    fs::path path;
-    explicit TempDir(const std::string& tag = "robust") {
-        std::string tmpl = (fs::temp_directory_path() / ("skybus-" + tag + "-XXXXXX")).string();
-        if (mkdtemp(tmpl.data())) path = tmpl;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path.empty()) fs::remove_all(path, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-};
+using TempDir = sky::test::TempDir;
 
 inline void WriteFile(const fs::path& p, const std::string& bytes) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
@@ -181,8 +171,8 @@ struct TinyDisk {
     fs::path mountPoint;
     TempDir dir{"tinydisk"};
     explicit TinyDisk(const std::string& options) {
-        if (!dir.path.empty() && mount("tmpfs", dir.path.c_str(), "tmpfs", 0, options.c_str()) == 0)
-            mountPoint = dir.path;
+        if (!dir.path().empty() && mount("tmpfs", dir.path().c_str(), "tmpfs", 0, options.c_str()) == 0)
+            mountPoint = dir.path();
     }
     ~TinyDisk() {
         if (!mountPoint.empty()) umount2(mountPoint.c_str(), MNT_DETACH);

@@ -63,7 +63,7 @@ TEST(FullDisk, SavesFailQuietlyWhileTheGameGoesOnAndCatchUpWhenThereIsRoom) {
 
 TEST(UnusableDataFolder, IsAClearMessageAndANonZeroExit) {
     TempDir dir("datadir");
-    fs::path aFile = dir.path / "plain-file";
+    fs::path aFile = dir.path() / "plain-file";
     WriteFile(aFile, "x");
     struct Case {
         const char* name;
@@ -82,7 +82,7 @@ TEST(UnusableDataFolder, IsAClearMessageAndANonZeroExit) {
                          "cannot create the data folder"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Exit e = RunGame({"--headless", "--data-dir", c.dataDir.string(), "--frames", "10"}, dir.path / "run.log", 60);
+        Exit e = RunGame({"--headless", "--data-dir", c.dataDir.string(), "--frames", "10"}, dir.path() / "run.log", 60);
         EXPECT_TRUE(e.exited) << "signal " << e.signal << "\n" << e.output;
         EXPECT_NE(e.code, 0);
         EXPECT_NE(e.output.find(c.message), std::string::npos) << e.output;
@@ -99,7 +99,7 @@ TEST(StoreFileThatCannotBeWritten, IsMovedAsideAndSavingWorks) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(fs::exists(seeds / name));
         TempDir dir("storefile");
-        fs::path file = dir.path / sky::kPreferenceFileName;
+        fs::path file = dir.path() / sky::kPreferenceFileName;
         fs::copy_file(seeds / name, file);
         sky::LogCapture log;
         {
