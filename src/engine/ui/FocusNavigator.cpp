@@ -78,7 +78,7 @@ bool FocusNavigator::Usable(Button* b) const {
 std::vector<Button*> FocusNavigator::Candidates() const {
     std::vector<Button*> out;
     for (Button* b : ui_.VisibleButtons())
-        if (b->interactable && ui_.Reachable(*b)) out.push_back(b);
+        if (Usable(b)) out.push_back(b);
     return out;
 }
 
@@ -207,8 +207,7 @@ void FocusNavigator::Step() {
             std::erase(candidates, current);
             std::vector<glm::vec2> centres;
             for (Button* b : candidates) centres.push_back(ui_.ScreenCenter(b->gameObject()));
-            glm::vec2 window = engine_.input().windowSize();
-            UiRect rect = CanvasToWindow(ComputeUiSpace(current->gameObject(), window).CanvasRect(), window);
+            UiRect rect = ui_.ScreenRect(current->gameObject());
             int next = Nearest(rect.center(), rect.size() * 0.5f, move, centres);
             if (next >= 0) Focus(candidates[static_cast<size_t>(next)]);
         } else {

@@ -111,10 +111,12 @@ bool UiSystem::Reachable(const Button& button) const {
 
 glm::vec2 UiSystem::ScreenCenter(const RectTransform& rect) const { return ScreenCenter(rect.gameObject()); }
 
-glm::vec2 UiSystem::ScreenCenter(const GameObject& obj) const {
+UiRect UiSystem::ScreenRect(const GameObject& obj) const {
     glm::vec2 window = engine_.input().windowSize();
-    return CanvasToWindow(ComputeUiSpace(obj, window).CanvasRect().center(), window);
+    return CanvasToWindow(ComputeUiSpace(obj, window).CanvasRect(), window);
 }
+
+glm::vec2 UiSystem::ScreenCenter(const GameObject& obj) const { return ScreenRect(obj).center(); }
 
 bool UiSystem::IsHeld(const GameObject& obj) const {
     for (auto& [id, st] : states_) {

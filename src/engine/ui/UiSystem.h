@@ -53,6 +53,8 @@ public:
     // Centre of the object's rect in window pixels (origin top-left, Y down).
     glm::vec2 ScreenCenter(const RectTransform& rect) const;
     glm::vec2 ScreenCenter(const GameObject& obj) const;
+    // The object's rect in window pixels, as it is drawn and hit.
+    UiRect ScreenRect(const GameObject& obj) const;
     // True while some pointer that was pressed on this object (or below it) is still held.
     bool IsHeld(const GameObject& obj) const;
     // Lays out every grid now and re-clamps the scroll views (before a frame has done it).
