@@ -65,14 +65,11 @@ TEST_F(KeyboardNavigationTest, FromTheFirstStartToLevelOneWithKeysAlone) {
     EXPECT_EQ(Focused(), "StartUp/GdprPanel/Window/Instructions/ShowRelevant");
     Run(Taps({"Return"}) + "waitfor scene MainMenu 10\nwait 1\n");
     EXPECT_EQ(engine().prefs().GetString("Gdpr"), "ShowRelevant");
-    // The consent panel has gone with its buttons: the next press finds one on the home page.
-    EXPECT_EQ(Focused(), "<none>");
-
-    Run(Taps({"S"}));
+    // The consent panel has gone with its buttons; the focus came along to each page's main button.
     EXPECT_EQ(Focused(), "MenuCanvas/Home/Play");
-    Run(Taps({"KeypadEnter"}) + "wait 1.5\n" + Taps({"Down", "Down"}));
+    Run(Taps({"KeypadEnter"}) + "wait 1.5\n");
     EXPECT_EQ(Focused(), "MenuCanvas/Showroom/BottomBar/Play");
-    Run(Taps({"Return"}) + "wait 1.5\n" + Taps({"Down"}));
+    Run(Taps({"Return"}) + "wait 1.5\n");
     EXPECT_EQ(Focused(), "MenuCanvas/Levels/Play");
     // Up skips the locked levels, which cannot be clicked, to the one open level.
     Run(Taps({"Up"}));
@@ -82,9 +79,9 @@ TEST_F(KeyboardNavigationTest, FromTheFirstStartToLevelOneWithKeysAlone) {
 }
 
 TEST_F(KeyboardNavigationTest, DrivingKeepsTheKeysAndThePausePanelTakesThemBack) {
-    Run("wait 0.5\n" + Taps({"Down", "Left", "Return"}) + "waitfor scene MainMenu 10\nwait 1\n" +
-        Taps({"Down", "Return"}) + "wait 1.5\n" + Taps({"Down", "Down", "Return"}) + "wait 1.5\n" +
-        Taps({"Down", "Up", "Return", "Down", "Return"}) + "waitfor scene GamePlay 15\nwait 0.5\n");
+    // Play on each page, the focus already there: home, showroom, the level grid with level 1 chosen.
+    Run("wait 0.5\n" + Taps({"Down", "Left", "Return"}) + "waitfor scene MainMenu 10\nwait 1\n" + Taps({"Return"}) +
+        "wait 1.5\n" + Taps({"Return"}) + "wait 1.5\n" + Taps({"Return"}) + "waitfor scene GamePlay 15\nwait 0.5\n");
     ASSERT_EQ(engine().activeSceneName(), "GamePlay");
     // The loading advert covers the road; once its close button is up, Esc works it, and that
     // same press does not also pause the level beneath.
@@ -99,9 +96,12 @@ TEST_F(KeyboardNavigationTest, DrivingKeepsTheKeysAndThePausePanelTakesThemBack)
     EXPECT_EQ(Focused(), "<none>");
     EXPECT_TRUE(Active("PlayCanvas/PlayPanel"));
 
-    Run(Taps({"Escape"}) + "waitfor active PlayCanvas/PausePanel true 5\n" + Taps({"Down"}));
+    // Esc pauses, and the pause card comes up with the focus on Resume.
+    Run(Taps({"Escape"}) + "waitfor active PlayCanvas/PausePanel true 5\nwait 0.5\n");
     EXPECT_EQ(engine().time().timeScale(), 0.0f);
-    ASSERT_NE(Focused(), "<none>");
+    EXPECT_EQ(Focused(), "PlayCanvas/PausePanel/Card/ResumeButton");
+    Run(Taps({"Down"}));
+    EXPECT_NE(Focused(), "PlayCanvas/PausePanel/Card/ResumeButton");
     EXPECT_NE(Focused().find("PlayCanvas/PausePanel/"), std::string::npos) << Focused();
     Run(Taps({"Up", "Up", "Up"}));
     EXPECT_EQ(Focused(), "PlayCanvas/PausePanel/Card/ResumeButton");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -7,6 +9,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/FocusBlocker.h"
+#include "engine/ui/FocusDefault.h"
 #include "engine/ui/FocusNavigator.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Input.h"
@@ -145,11 +148,11 @@ TEST_F(FocusNavigatorTest, ControllerPadStickAndA) {
     EXPECT_EQ(left + far, 0);
 }
 
-TEST_F(FocusNavigatorTest, GoneFocusMovesOnAtTheNextPressBackToTheEarlierOne) {
-    int page = 0, other = 0, popup = 0;
-    Button* p = MakeButton("Page", {-300, 0}, &page);
-    MakeButton("Other", {300, 0}, &other);
-    Button* pop = MakeButton("Popup", {0, 300}, &popup);
+TEST_F(FocusNavigatorTest, AShownFocusFollowsOntoTheNextPageAndBack) {
+    int clicks = 0;
+    Button* p = MakeButton("Page", {-300, 0}, &clicks);
+    MakeButton("Other", {300, 0}, &clicks);
+    Button* pop = MakeButton("Popup", {0, 300}, &clicks);
     pop->gameObject().SetActive(false);
     e.Frame(1 / 60.0);
     Tap("Left");
@@ -158,12 +161,63 @@ TEST_F(FocusNavigatorTest, GoneFocusMovesOnAtTheNextPressBackToTheEarlierOne) {
     pop->gameObject().SetActive(true);
     Tap("Up");
     ASSERT_EQ(Focused(), pop);
-    pop->gameObject().SetActive(false);  // the pop-up closes
+    pop->gameObject().SetActive(false);  // the pop-up closes: back where it was, no press needed
+    e.Frame(1 / 60.0);
+    EXPECT_EQ(Focused(), p);
+
+    // A new page: its FocusDefault at once, however far from the middle.
+    p->gameObject().SetActive(false);
+    e.FindPath("Canvas/Other")->SetActive(false);
+    Button* near = MakeButton("Near", {0, 0}, &clicks);
+    Button* marked = MakeButton("Marked", {600, 400}, &clicks);
+    marked->gameObject().AddComponent<FocusDefault>();
+    e.Frame(1 / 60.0);
+    EXPECT_EQ(Focused(), marked);
+
+    // A page without one: nothing while its buttons still come and go, then the one nearest the
+    // middle once they have stayed put.
+    near->gameObject().SetActive(false);
+    marked->gameObject().SetActive(false);
+    Button* side = MakeButton("Side", {-700, 0}, &clicks);
     e.Frame(1 / 60.0);
     EXPECT_EQ(Focused(), nullptr);
-    Tap("Down");  // shows where it was before the pop-up, without moving on
-    EXPECT_EQ(Focused(), p);
-    EXPECT_EQ(page + other + popup, 0);
+    Button* middle = MakeButton("Middle", {0, 100}, &clicks);  // slides in a moment later
+    for (int i = 0; i < 10; ++i) e.Frame(1 / 60.0);
+    EXPECT_EQ(Focused(), nullptr);
+    for (int i = 0; i < 10; ++i) e.Frame(1 / 60.0);
+    EXPECT_EQ(Focused(), middle);
+    EXPECT_NE(Focused(), side);
+    EXPECT_EQ(clicks, 0);
+}
+
+TEST_F(FocusNavigatorTest, AHeldDirectionRepeatsAfterAPause) {
+    int clicks = 0;
+    std::vector<Button*> row;
+    for (int i = 0; i < 8; ++i) row.push_back(MakeButton(("B" + std::to_string(i)).c_str(), {-840.0f + 240.0f * i, 0}, &clicks));
+    e.Frame(1 / 60.0);
+    Tap("Left");  // shows B3, nearest the middle
+    ASSERT_EQ(Focused(), row[3]);
+    auto index = [&] { return std::find(row.begin(), row.end(), Focused()) - row.begin(); };
+
+    e.input().KeyDown("Right");
+    e.Frame(1 / 60.0);
+    EXPECT_EQ(index(), 4);
+    for (int i = 0; i < 20; ++i) e.Frame(1 / 60.0);  // a third of a second: still the one step
+    EXPECT_EQ(index(), 4);
+    for (int i = 0; i < 20; ++i) e.Frame(1 / 60.0);  // past the pause, then about every 0.12 s
+    EXPECT_EQ(index(), 6);
+    e.input().KeyUp("Right");
+    for (int i = 0; i < 40; ++i) e.Frame(1 / 60.0);
+    EXPECT_EQ(index(), 6);
+
+    // The stick held over repeats the same way; let go, it stops.
+    e.input().SetControllerAxis("LeftX", -1.0f);
+    for (int i = 0; i < 41; ++i) e.Frame(1 / 60.0);
+    EXPECT_EQ(index(), 3);
+    e.input().SetControllerAxis("LeftX", 0.0f);
+    for (int i = 0; i < 40; ++i) e.Frame(1 / 60.0);
+    EXPECT_EQ(index(), 3);
+    EXPECT_EQ(clicks, 0);
 }
 
 TEST_F(FocusNavigatorTest, ABlockerKeepsTheKeysAndAnOverlayTakesThemFirst) {
@@ -186,6 +240,14 @@ TEST_F(FocusNavigatorTest, ABlockerKeepsTheKeysAndAnOverlayTakesThemFirst) {
     EXPECT_EQ(shortcut, 0);
     Tap("Escape");
     EXPECT_EQ(shortcut, 1);
+
+    // That Esc paused: once the driving screen goes, the focus shows without another press.
+    driving->SetActive(false);
+    for (int i = 0; i < 20; ++i) e.Frame(1 / 60.0);
+    EXPECT_NE(Focused(), nullptr);
+    driving->SetActive(true);
+    e.Frame(1 / 60.0);
+    EXPECT_EQ(Focused(), nullptr);
 
     ad.shown = true;
     driving->SetActive(false);

@@ -9,6 +9,9 @@ namespace sky {
 class FocusBlocker : public Component {
 public:
     static void Reflect(TypeBuilder<FocusBlocker>&) {}
+
+    // Makes itself known to the navigator, which then only asks whether it is still shown.
+    void OnEnable() override;
 };
 
 }  // namespace sky

@@ -7,6 +7,7 @@
 #include "engine/core/Engine.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/FocusBlocker.h"
+#include "engine/ui/FocusDefault.h"
 #include "engine/ui/Input.h"
 #include "engine/ui/UiSystem.h"
 
@@ -20,6 +21,13 @@ constexpr size_t kHistory = 16;
 // kStickRest before the next push counts.
 constexpr float kStickPush = 0.6f;
 constexpr float kStickRest = 0.3f;
+// A direction held down moves again after kRepeatDelay, then every kRepeatEvery (real seconds),
+// as text cursors do.
+constexpr double kRepeatDelay = 0.4;
+constexpr double kRepeatEvery = 0.12;
+// A page without a FocusDefault gets the focus once its buttons have stayed the same this long,
+// so that it does not land on whichever button slides in first.
+constexpr double kSettle = 0.25;
 // Centres closer than this along the direction count as level with the focus, not beyond it.
 constexpr float kLevel = 1.0f;
 
@@ -98,9 +106,12 @@ Button* FocusNavigator::Current() const {
     return Usable(b) ? b : nullptr;
 }
 
-Button* FocusNavigator::Start(const std::vector<Button*>& candidates) const {
+Button* FocusNavigator::Start(const std::vector<Button*>& candidates, bool orMiddle) const {
     for (auto it = history_.rbegin(); it != history_.rend(); ++it)
         if (Button* b = it->get(); b && std::find(candidates.begin(), candidates.end(), b) != candidates.end()) return b;
+    for (Button* b : candidates)
+        if (b->gameObject().GetComponent<FocusDefault>()) return b;
+    if (!orMiddle) return nullptr;
     glm::vec2 middle = engine_.input().windowSize() * 0.5f;
     Button* best = nullptr;
     float bestDistance = std::numeric_limits<float>::max();
@@ -123,30 +134,82 @@ void FocusNavigator::Focus(Button* b) {
 
 bool FocusNavigator::ReadMove(Move& move) {
     Input& in = engine_.input();
+    const double now = engine_.time().realtime();
+    auto hold = [&](Move m) {
+        move = repeatMove_ = m;
+        repeating_ = true;
+        repeatAt_ = now + kRepeatDelay;
+        return true;
+    };
     for (const DirectionKeys& d : kDirections)
-        if (in.GetKeyDown(d.arrow) || in.GetKeyDown(d.letter) || in.controllerButtonDown(d.pad)) {
-            move = d.move;
-            return true;
-        }
+        if (in.GetKeyDown(d.arrow) || in.GetKeyDown(d.letter) || in.controllerButtonDown(d.pad)) return hold(d.move);
+
     glm::vec2 stick(in.controllerAxis("LeftX"), in.controllerAxis("LeftY"));  // Y up
     float push = std::max(std::abs(stick.x), std::abs(stick.y));
+    Move leaning = std::abs(stick.x) >= std::abs(stick.y) ? (stick.x > 0 ? Move::Right : Move::Left)
+                                                          : (stick.y > 0 ? Move::Up : Move::Down);
     if (push < kStickRest) stickCentred_ = true;
-    if (!stickCentred_ || push < kStickPush) return false;
-    stickCentred_ = false;
-    if (std::abs(stick.x) >= std::abs(stick.y))
-        move = stick.x > 0 ? Move::Right : Move::Left;
-    else
-        move = stick.y > 0 ? Move::Up : Move::Down;
+    if (stickCentred_ && push >= kStickPush) {
+        stickCentred_ = false;
+        return hold(leaning);
+    }
+
+    if (!repeating_) return false;
+    bool held = push >= kStickPush && leaning == repeatMove_;
+    for (const DirectionKeys& d : kDirections)
+        if (d.move == repeatMove_) held = held || in.GetKey(d.arrow) || in.GetKey(d.letter) || in.controllerButton(d.pad);
+    if (!held) {
+        repeating_ = false;
+        return false;
+    }
+    if (now < repeatAt_) return false;
+    move = repeatMove_;
+    repeatAt_ = now + kRepeatEvery;  // a long frame does not queue up moves
     return true;
 }
 
-bool FocusNavigator::Blocked() const { return !engine_.FindObjectsOfType<FocusBlocker>().empty(); }
+bool FocusNavigator::Blocked() const {
+    for (const Ref<FocusBlocker>& b : blockers_)
+        if (b && b->isActiveAndEnabled()) return true;
+    return false;
+}
+
+void FocusNavigator::AddBlocker(FocusBlocker* blocker) {
+    std::erase_if(blockers_, [blocker](const Ref<FocusBlocker>& r) { return !r || r.get() == blocker; });
+    blockers_.emplace_back(blocker);
+}
 
 void FocusNavigator::Update() {
     Step();
     // A blocker that came up since (the driving screen back after a resume) hides the focus too.
-    if (visible_ && Blocked()) visible_ = false;
-    shown_ = Current();
+    const bool blocked = visible_ && Blocked();
+    if (visible_ && !blocked) Follow();
+    shown_ = visible_ && !blocked ? Current() : nullptr;
+}
+
+void FocusNavigator::Follow() {
+    if (Current()) {
+        settling_.clear();
+        return;
+    }
+    std::vector<Button*> candidates = Candidates();
+    Button* pick = Start(candidates, false);
+    if (!pick && !candidates.empty()) {
+        // Compared, never followed: a pointer here may have gone since the last frame.
+        const double now = engine_.time().realtime();
+        if (candidates != settling_) {
+            settling_ = candidates;
+            settlingSince_ = now;
+            return;
+        }
+        if (now - settlingSince_ < kSettle) return;
+        pick = Start(candidates, true);
+    }
+    settling_.clear();
+    if (pick) {
+        Focus(pick);
+        held_ = nullptr;
+    }
 }
 
 void FocusNavigator::Step() {
@@ -186,8 +249,14 @@ void FocusNavigator::Step() {
         if (submitDown && o->OnNavigate(Overlay::Nav::Submit)) overlayTook_ = true;
         if (back && o->OnNavigate(Overlay::Nav::Back)) overlayTook_ = true;
     }
-    if (overlayTook_ || Blocked()) {
-        if (!overlayTook_) visible_ = false;
+    if (overlayTook_) {
+        held_ = nullptr;
+        return;
+    }
+    // Esc and B (back, pause) are keyboard or controller use too: the page they bring up shows
+    // the focus. The driving screen keeps its keys.
+    if (back) visible_ = true;
+    if (Blocked()) {
         held_ = nullptr;
         return;
     }
@@ -197,8 +266,8 @@ void FocusNavigator::Step() {
         std::vector<Button*> candidates = Candidates();
         if (!current) {
             // The first press only shows where the focus is.
-            Focus(Start(candidates));
-            visible_ = !candidates.empty();
+            Focus(Start(candidates, true));
+            visible_ = true;
             held_ = nullptr;
             return;
         }

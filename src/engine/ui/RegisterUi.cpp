@@ -4,6 +4,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/FocusBlocker.h"
+#include "engine/ui/FocusDefault.h"
 #include "engine/ui/GridLayout.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Mask.h"
@@ -26,6 +27,7 @@ void RegisterUiComponents() {
     r.Add<ScrollView>("ScrollView");
     r.Add<Mask>("Mask");
     r.Add<FocusBlocker>("FocusBlocker");
+    r.Add<FocusDefault>("FocusDefault");
     r.Add<BoxCollider2D>("BoxCollider2D");
 }
 
