@@ -220,6 +220,26 @@ TEST_F(FocusNavigatorTest, AHeldDirectionRepeatsAfterAPause) {
     EXPECT_EQ(clicks, 0);
 }
 
+TEST_F(FocusNavigatorTest, AKeyHeldToDriveDoesNotMoveTheFocusOnThePanelAfter) {
+    int clicks = 0;
+    Button* next = MakeButton("Next", {0, 0}, &clicks);
+    next->gameObject().AddComponent<FocusDefault>();
+    MakeButton("Replay", {300, 0}, &clicks);
+    GameObject* driving = e.CreateObject("Driving", canvas);
+    driving->AddComponent<FocusBlocker>();
+    e.Frame(1 / 60.0);
+    Tap("Escape");  // keyboard play
+    e.input().KeyDown("D");  // steering, held through the finish
+    for (int i = 0; i < 30; ++i) e.Frame(1 / 60.0);
+    driving->SetActive(false);  // the level-complete panel
+    for (int i = 0; i < 60; ++i) e.Frame(1 / 60.0);
+    EXPECT_EQ(Focused(), next);
+    e.input().KeyUp("D");
+    Tap("D");
+    EXPECT_NE(Focused(), next) << "a fresh press moves it";
+    EXPECT_EQ(clicks, 0);
+}
+
 TEST_F(FocusNavigatorTest, ABlockerKeepsTheKeysAndAnOverlayTakesThemFirst) {
     int clicks = 0, shortcut = 0;
     MakeButton("B", {0, 0}, &clicks);

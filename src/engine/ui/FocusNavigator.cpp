@@ -228,6 +228,8 @@ void FocusNavigator::Step() {
 
     Move move{};
     bool moved = ReadMove(move);
+    // A direction held down to drive does not go on moving the focus on the panel that follows.
+    if (Blocked()) repeating_ = false;
     bool submitDown = false, submitUp = false;
     for (const char* k : kSubmitKeys) {
         submitDown = submitDown || in.GetKeyDown(k);
