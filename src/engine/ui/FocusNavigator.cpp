@@ -181,17 +181,17 @@ void FocusNavigator::AddBlocker(FocusBlocker* blocker) {
 
 void FocusNavigator::Update() {
     Step();
-    // A blocker that came up since (the driving screen back after a resume) hides the focus too.
-    const bool blocked = visible_ && Blocked();
-    if (visible_ && !blocked) Follow();
-    shown_ = visible_ && !blocked ? Current() : nullptr;
+    // While a blocker shows (again, after a resume) no focus does.
+    Button* shown = nullptr;
+    if (visible_ && !Blocked()) {
+        shown = Current();
+        if (shown) settling_.clear();
+        else shown = Follow();
+    }
+    shown_ = shown;
 }
 
-void FocusNavigator::Follow() {
-    if (Current()) {
-        settling_.clear();
-        return;
-    }
+Button* FocusNavigator::Follow() {
     std::vector<Button*> candidates = Candidates();
     Button* pick = Start(candidates, false);
     if (!pick && !candidates.empty()) {
@@ -200,9 +200,9 @@ void FocusNavigator::Follow() {
         if (candidates != settling_) {
             settling_ = candidates;
             settlingSince_ = now;
-            return;
+            return nullptr;
         }
-        if (now - settlingSince_ < kSettle) return;
+        if (now - settlingSince_ < kSettle) return nullptr;
         pick = Start(candidates, true);
     }
     settling_.clear();
@@ -210,6 +210,7 @@ void FocusNavigator::Follow() {
         Focus(pick);
         held_ = nullptr;
     }
+    return pick;
 }
 
 void FocusNavigator::Step() {

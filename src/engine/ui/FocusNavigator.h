@@ -54,8 +54,9 @@ public:
 
 private:
     void Step();
-    // Puts a shown focus whose button has gone onto the page now up, once there is one.
-    void Follow();
+    // Puts a shown focus whose button has gone onto the page now up, once there is one; returns
+    // the button it went to.
+    Button* Follow();
     // The focused button if the focus shows and a person could click it now.
     Button* Current() const;
     std::vector<Button*> Candidates() const;
