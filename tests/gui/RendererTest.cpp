@@ -17,8 +17,10 @@
 #include "engine/render/RainEmitter.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/SkyMaterial.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Input.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "gui/Picture.h"
@@ -366,6 +368,31 @@ TEST_F(RendererTest, FieldOfViewAndCameraSwitchChangeTheView) {
     glm::vec3 back = Capture("back").Around(Project({0, 1, -1}), 3);
     EXPECT_GT(back.r, 1.8f * back.g);
     (void)centre;
+}
+
+TEST_F(RendererTest, TheFocusRingFollowsARoundedButtonsCorners) {
+    // A rounded button in the canvas middle, 400 x 120; a key press shows the focus on it.
+    GameObject* canvas = engine->FindPath("Canvas");
+    ASSERT_NE(canvas, nullptr);
+    GameObject* b = UiRectObject(canvas, "Focused", {0.5f, 0.5f}, {0, 0}, {400, 120});
+    auto* img = b->AddComponent<Image>();
+    img->sprite = "rounded";
+    img->color = {0.1f, 0.2f, 0.8f, 1};
+    b->AddComponent<Button>();
+    Capture("unfocused");  // the display's pointer turns up once; that alone hides a focus
+    engine->input().KeyDown("Down");
+    engine->Frame(1.0 / 60.0);
+    engine->input().KeyUp("Down");
+    Picture pic = Capture("focus");
+
+    auto white = [](glm::vec3 c) { return c.r > 230 && c.g > 230 && c.b > 230; };
+    // The light band runs 6 to 12 canvas units outside the button, the dark one to 15.
+    EXPECT_TRUE(white(pic.Around(CanvasPoint({960, 540 + 60 + 9}), 0))) << "no ring above the button";
+    EXPECT_TRUE(white(pic.Around(CanvasPoint({960 + 200 + 9, 540}), 0))) << "no ring beside the button";
+    EXPECT_FALSE(white(pic.Around(CanvasPoint({960, 540 + 60 + 3}), 0))) << "the gap is filled";
+    EXPECT_FALSE(white(pic.Around(CanvasPoint({960, 540}), 0))) << "the ring covers the button";
+    // 10 units out on both sides of a corner lies in a square frame's band, outside a rounded one.
+    EXPECT_FALSE(white(pic.Around(CanvasPoint({960 - 200 - 10, 540 + 60 + 10}), 0))) << "square corners";
 }
 
 }  // namespace

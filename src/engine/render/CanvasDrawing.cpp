@@ -51,21 +51,24 @@ constexpr float kFocusGap = 6.0f;
 constexpr float kFocusLight = 6.0f;
 constexpr float kFocusDark = 3.0f;
 
-void Frame(UiPainter& painter, const UiRect& r, float width, Color color) {
-    painter.Quad(UiRect{r.min, {r.max.x, r.min.y + width}}, color);
-    painter.Quad(UiRect{{r.min.x, r.max.y - width}, r.max}, color);
-    painter.Quad(UiRect{{r.min.x, r.min.y + width}, {r.min.x + width, r.max.y - width}}, color);
-    painter.Quad(UiRect{{r.max.x - width, r.min.y + width}, {r.max.x, r.max.y - width}}, color);
-}
-
 void DrawFocusRing(const Button& focused, UiPainter& painter, glm::vec2 win) {
     const float factor = CanvasScaleFactor(win);
-    UiRect r = CanvasToWindow(ComputeUiSpace(focused.gameObject(), win).CanvasRect(), win);
-    auto grow = [&r](float by) { r = UiRect{r.min - glm::vec2(by), r.max + glm::vec2(by)}; };
+    const UiSpace space = ComputeUiSpace(focused.gameObject(), win);
+    UiRect r = CanvasToWindow(space.CanvasRect(), win);
+    // Round where the button is, with its corners followed at the ring's distance.
+    const auto* image = focused.gameObject().GetComponent<Image>();
+    const bool rounded = image && UiPainter::ShapeFromSprite(image->sprite) == UiPainter::Shape::Rounded;
+    float radius = rounded ? std::min(kRoundedCorner * factor * std::abs(space.scale.y),
+                                      std::min(r.size().x, r.size().y) * 0.5f)
+                           : 0.0f;
+    auto grow = [&](float by) {
+        r = UiRect{r.min - glm::vec2(by), r.max + glm::vec2(by)};
+        if (rounded) radius += by;
+    };
     grow((kFocusGap + kFocusLight) * factor);
-    Frame(painter, r, kFocusLight * factor, Color{1.0f, 1.0f, 1.0f, 0.95f});
+    painter.Ring(r, kFocusLight * factor, radius, Color{1.0f, 1.0f, 1.0f, 0.95f});
     grow(kFocusDark * factor);
-    Frame(painter, r, kFocusDark * factor, Color{0.05f, 0.07f, 0.12f, 0.9f});
+    painter.Ring(r, kFocusDark * factor, radius, Color{0.05f, 0.07f, 0.12f, 0.9f});
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ void main() {
     float r = clamp(length(q), 0.0, 1.0);
     float glow = (1.0 - r) * (1.0 - r);
     a = mode == 6 ? glow : clamp(0.5 - (length(q) - 1.0) * s, 0.0, 1.0);
-#elif CLASS == 3  // star, lock, arrow
+#elif CLASS == 3  // star, lock, arrow, ring
     int mode = int(vShape.x + 0.5);
     vec2 hs = vShape.yz;
     float s = min(hs.x, hs.y);
@@ -108,6 +108,12 @@ void main() {
     float d = 0.0;
     if (mode == 3) d = Star5(p - vec2(0.0, -0.06 * s), s, 0.45);
     else if (mode == 4) d = Lock(p, s);
+    else if (mode == 8) {
+        // The ring's width rides in the radius slot: width * 1024 + radius.
+        float t = floor(vShape.w / 1024.0);
+        float r = min(vShape.w - t * 1024.0, s);
+        d = max(RoundBox(p, hs, r), -RoundBox(p, max(hs - t, vec2(0.0)), max(r - t, 0.0)));
+    }
     else d = Arrow(p, hs);
     a = clamp(0.5 - d, 0.0, 1.0);
 #endif
@@ -126,7 +132,7 @@ int ShaderClass(float mode) {
         case 1: return 2;
         case 2:
         case 6: return 4;
-        default: return 3;
+        default: return 3;  // 3, 4, 5 and 8
     }
 }
 
@@ -339,6 +345,11 @@ void UiPainter::Quad(const UiRect& full, const UiRect& drawn, Color color, Shape
     glm::vec2 p0 = d.min, p1{d.max.x, d.min.y}, p2 = d.max, p3{d.min.x, d.max.y};
     const UiVertex v[4] = {{p0, local(p0), col, sh}, {p1, local(p1), col, sh}, {p2, local(p2), col, sh}, {p3, local(p3), col, sh}};
     Push(v);
+}
+
+void UiPainter::Ring(const UiRect& outer, float thickness, float radius, Color color) {
+    const float t = std::clamp(std::round(thickness), 1.0f, 1000.0f);
+    Quad(outer, outer, color, Shape::Ring, t * 1024.0f + std::clamp(radius, 0.0f, 1023.0f));
 }
 
 void UiPainter::DrawTextAt(const std::u32string& line, glm::vec2 top, float pixelSize, Color color, float alignX, bool bold) {

@@ -22,7 +22,8 @@ class Engine;
 // origin top-left, Y down.
 class UiPainter : public OverlayPainter {
 public:
-    enum class Shape { Solid = 0, Rounded, Circle, Star, Lock, Arrow, Glow };
+    // 7 is the text's own mode; a Ring is only drawn through Ring().
+    enum class Shape { Solid = 0, Rounded, Circle, Star, Lock, Arrow, Glow, Ring = 8 };
 
     UiPainter();
     ~UiPainter() override;
@@ -47,6 +48,9 @@ public:
     void Quad(const UiRect& rect, Color color, Shape shape = Shape::Solid, float radius = 0.0f) {
         Quad(rect, rect, color, shape, radius);
     }
+    // A band `thickness` wide just inside `outer`, its outer corners rounded by `radius` and its
+    // inner ones by what is left of it (window pixels, whole ones for the width).
+    void Ring(const UiRect& outer, float thickness, float radius, Color color);
     // Lines split at '\n', placed in `rect` by alignment factors (0 left/top .. 1 right/bottom).
     void DrawText(const std::string& utf8, const UiRect& rect, float pixelSize, Color color, float alignX,
                   float alignY, bool bold = false);
