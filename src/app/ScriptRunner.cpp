@@ -1,5 +1,6 @@
 #include "app/ScriptRunner.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -63,6 +64,12 @@ std::optional<std::vector<ScriptCommand>> ParseScript(const std::string& text, s
         } else if (cmd == "key") {
             c.kind = ScriptCommand::Kind::Key;
             if (n != 2 || (c.args[1] != "down" && c.args[1] != "up")) return fail("expected: key NAME down|up");
+            // A misspelt key would press nothing and let the script go on as if it had.
+            if (std::find(std::begin(Input::kKeyNames), std::end(Input::kKeyNames), c.args[0]) == std::end(Input::kKeyNames)) {
+                std::string known;
+                for (const char* k : Input::kKeyNames) known += std::string(known.empty() ? "" : " ") + k;
+                return fail("unknown key \"" + c.args[0] + "\"; the game reads " + known);
+            }
         } else if (cmd == "pointer") {
             c.kind = ScriptCommand::Kind::Drag;
             if (n != 4 || c.args[0] != "drag" || !ParseSeconds(c.args[3], c.seconds)) return fail("expected: pointer drag DX DY SECONDS");

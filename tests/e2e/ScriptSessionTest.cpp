@@ -70,7 +70,7 @@ TEST_F(ScriptSessionTest, FailingStepsNameTheLineAndTheReason) {
 }
 
 TEST(ScriptParseTest, RejectsMalformedLinesWithTheirNumber) {
-    const char* bad[] = {"wait", "wait -1", "key A sideways", "pointer drag 1 x 1", "ad skip", "expect colour red", "jump"};
+    const char* bad[] = {"wait", "wait -1", "key A sideways", "key Retrun down", "pointer drag 1 x 1", "ad skip", "expect colour red", "jump"};
     for (const char* line : bad) {
         std::string err;
         EXPECT_FALSE(ParseScript(std::string("# comment\n") + line, &err)) << line;

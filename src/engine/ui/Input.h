@@ -36,7 +36,8 @@ public:
         bool isMouse() const { return id == kMousePointer; }
     };
 
-    // Key names the shell reports and the game reads.
+    // The key names the game reads (the shell reports any key by its SDL name); a script may
+    // press only these.
     static constexpr const char* kKeyNames[] = {"Left", "Right", "Up", "Down", "A", "D", "W", "S", "Space",
                                                 "H", "L", "C", "Escape", "Return", "KeypadEnter", "F11", "F12"};
 
