@@ -228,7 +228,9 @@ TEST_F(FocusNavigatorTest, AKeyHeldToDriveDoesNotMoveTheFocusOnThePanelAfter) {
     GameObject* driving = e.CreateObject("Driving", canvas);
     driving->AddComponent<FocusBlocker>();
     e.Frame(1 / 60.0);
-    Tap("Escape");  // keyboard play
+    e.input().SetControllerButton("Start", true);  // the controller's pause: controller play
+    e.Frame(1 / 60.0);
+    e.input().SetControllerButton("Start", false);
     e.input().KeyDown("D");  // steering, held through the finish
     for (int i = 0; i < 30; ++i) e.Frame(1 / 60.0);
     driving->SetActive(false);  // the level-complete panel

@@ -239,8 +239,9 @@ void FocusNavigator::Step() {
     submitDown = submitDown || in.controllerButtonDown("A");
     submitUp = submitUp || in.controllerButtonUp("A");
     bool back = in.GetKeyDown("Escape") || in.controllerButtonDown("B");
+    bool pause = in.controllerButtonDown("Start");
     if (!visible_) held_ = nullptr;
-    if (!moved && !submitDown && !submitUp && !back) return;
+    if (!moved && !submitDown && !submitUp && !back && !pause) return;
 
     // Overlays above the game see the presses first, topmost first (a copy: one may close); an
     // advert over the driving screen still closes with Esc / B.
@@ -256,9 +257,9 @@ void FocusNavigator::Step() {
         held_ = nullptr;
         return;
     }
-    // Esc and B (back, pause) are keyboard or controller use too: the page they bring up shows
-    // the focus. The driving screen keeps its keys.
-    if (back) visible_ = true;
+    // Esc, B and Start (back, pause) are keyboard or controller use too: the page they bring up
+    // shows the focus. The driving screen keeps its keys.
+    if (back || pause) visible_ = true;
     if (Blocked()) {
         held_ = nullptr;
         return;

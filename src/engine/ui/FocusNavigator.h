@@ -20,8 +20,8 @@ class UiSystem;
 // tint while held, the click on release). Esc and B stay with the KeyShortcuts, except while an
 // overlay takes them.
 //
-// The focus shows from the first navigation press (Esc and B count: they bring up the pause card
-// or the page before) and hides as soon as the mouse moves or a finger touches. While it shows,
+// The focus shows from the first navigation press (Esc, B and Start count: they bring up the
+// pause card or the page before) and hides as soon as the mouse moves or a finger touches. While it shows,
 // it follows the player onto each page that comes up: back to the button focused there before,
 // else the page's FocusDefault, else, once the page has stopped changing, the button nearest the
 // middle. While a FocusBlocker is shown (the driving screen) the keys belong to it and no focus
