@@ -38,11 +38,8 @@ check: test sanitize
 # The sanitizer half of `make check` on its own (CI runs `make test` first).
 sanitize:
 	@scripts/setup asan
-	@# The window tests (test_gui) leak only inside Mesa and D-Bus, whose code is unloaded before
-	@# the leak report and so cannot be suppressed by name; they still run under ASan and UBSan.
-	@cd build/asan && gui="^($$(tests/test_gui --gtest_list_tests | grep '^[^ ].*\.$$' | tr -d . | paste -sd'|'))\\." && \
-	  ctest --output-on-failure -j $(JOBS) --timeout 900 -E "$$gui" && \
-	  ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS) --timeout 900 -R "$$gui"
+	@# All tests, the window tests among them, run with leak checks.
+	@cd build/asan && ctest --output-on-failure -j $(JOBS) --timeout 900
 	@# The advertising SDK hands its events over from its own thread: those tests under TSan.
 	@[ -f build/tsan/CMakeCache.txt ] || cmake --preset tsan >/dev/null
 	@cmake --build build/tsan -j $(JOBS) --target test_ads test_services

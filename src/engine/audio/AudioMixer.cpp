@@ -86,7 +86,11 @@ bool AudioMixer::OpenDevice() {
 
 void AudioMixer::OpenDeviceAsync() {
     if (device_ || opener_.joinable()) return;
-    opener_ = std::thread([this] { OpenDeviceNow(); });
+    opener_ = std::thread([this] {
+        OpenDeviceNow();
+        // SDL keeps its error text per thread and frees it only for threads of its own.
+        SDL_TLSCleanup();
+    });
 }
 
 bool AudioMixer::OpenDeviceNow() {
