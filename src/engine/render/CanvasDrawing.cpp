@@ -19,6 +19,9 @@ namespace {
 // would have, rather than one that grows with the panel.
 constexpr float kRoundedCorner = 24.0f;
 
+// That corner in window pixels for an object laid out in `space`.
+float RoundedCorner(const UiSpace& space, float factor) { return kRoundedCorner * factor * std::abs(space.scale.y); }
+
 void DrawObject(const GameObject& obj, const UiSpace& space, UiPainter& painter, glm::vec2 win,
                 std::optional<UiRect> clip) {
     if (!obj.activeInHierarchy() || !space.visibleScale) return;
@@ -32,8 +35,7 @@ void DrawObject(const GameObject& obj, const UiSpace& space, UiPainter& painter,
         if (image->fillMethod == Image::FillMethod::Horizontal)
             drawn.max.x = rect.min.x + rect.size().x * std::clamp(image->fillAmount(), 0.0f, 1.0f);
         const auto shape = UiPainter::ShapeFromSprite(image->sprite);
-        const float radius = kRoundedCorner * factor * std::abs(space.scale.y);
-        painter.Quad(rect, drawn, image->DrawColor(), shape, radius, space.scale.x < 0.0f);
+        painter.Quad(rect, drawn, image->DrawColor(), shape, RoundedCorner(space, factor), space.scale.x < 0.0f);
     }
     if (auto* text = obj.GetComponent<Text>(); text && text->enabled() && !text->text.empty()) {
         const float px = text->fontSize * std::abs(space.scale.y) * factor;
@@ -55,12 +57,11 @@ void DrawFocusRing(const Button& focused, UiPainter& painter, glm::vec2 win) {
     const float factor = CanvasScaleFactor(win);
     const UiSpace space = ComputeUiSpace(focused.gameObject(), win);
     UiRect r = CanvasToWindow(space.CanvasRect(), win);
-    // Round where the button is, with its corners followed at the ring's distance.
+    // Round where the button is, with its corners followed at the ring's distance. The painter
+    // caps a radius at the half size, which grows by as much as the radius does.
     const auto* image = focused.gameObject().GetComponent<Image>();
     const bool rounded = image && UiPainter::ShapeFromSprite(image->sprite) == UiPainter::Shape::Rounded;
-    float radius = rounded ? std::min(kRoundedCorner * factor * std::abs(space.scale.y),
-                                      std::min(r.size().x, r.size().y) * 0.5f)
-                           : 0.0f;
+    float radius = rounded ? RoundedCorner(space, factor) : 0.0f;
     auto grow = [&](float by) {
         r = UiRect{r.min - glm::vec2(by), r.max + glm::vec2(by)};
         if (rounded) radius += by;

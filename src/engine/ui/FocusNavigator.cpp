@@ -230,7 +230,8 @@ void FocusNavigator::Step() {
     Move move{};
     bool moved = ReadMove(move);
     // A direction held down to drive does not go on moving the focus on the panel that follows.
-    if (Blocked()) repeating_ = false;
+    const bool blocked = Blocked();
+    if (blocked) repeating_ = false;
     bool submitDown = false, submitUp = false;
     for (const char* k : kSubmitKeys) {
         submitDown = submitDown || in.GetKeyDown(k);
@@ -260,7 +261,7 @@ void FocusNavigator::Step() {
     // Esc, B and Start (back, pause) are keyboard or controller use too: the page they bring up
     // shows the focus. The driving screen keeps its keys.
     if (back || pause) visible_ = true;
-    if (Blocked()) {
+    if (blocked) {
         held_ = nullptr;
         return;
     }
