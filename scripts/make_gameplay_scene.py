@@ -194,7 +194,7 @@ def image(name, pos, size, color, sprite="", anchor=(0.5, 0.5), active=True, ray
 
 def button(path, name, label, pos, size, handler=None, arg=None, color="#2D7FF9", anchor=(0.5, 0.5), font=40,
            active=True, extra=None, children=None, label_color="#FFFFFF", target="PlayCanvas", component="PlayUI",
-           key=None, pad=None):
+           key=None, pad=None, focus_default=False):
     click = []
     if handler:
         b = {"target": target, "component": component, "handler": handler}
@@ -209,6 +209,9 @@ def button(path, name, label, pos, size, handler=None, arg=None, color="#2D7FF9"
     if key or pad:
         # The keyboard and controller work the same control a finger does.
         comps.append({"type": "KeyShortcut", "key": key or "", "controllerButton": pad or ""})
+    if focus_default:
+        # The panel's main button: the keyboard focus lands here when the panel comes up.
+        comps.append({"type": "FocusDefault"})
     kids = list(children or [])
     if label:
         kids.append(text("Label", label, size=(size[0] - 16, size[1] - 8), font=font, bold=True, color=label_color))
@@ -286,7 +289,7 @@ def pause_panel():
     def body(path):
         kids = [
             button(path, "ResumeButton", "RESUME", (0, 170), (520, 110), "OnResumeButtonClick", color="#2EAD5B",
-                   key="Escape", pad="Start"),
+                   key="Escape", pad="Start", focus_default=True),
             button(path, "ReplayButton", "RESTART LEVEL", (0, 40), (520, 110), "OnReplayButtonClick"),
             button(path, "GarageButton", "GARAGE", (0, -90), (520, 110), "OnGarageButtonClick", color="#6B7A99"),
             button(path, "RateButton", "RATE US", (-330, -250), (300, 90), "OnRateUsButtonClick", font=34,
@@ -321,7 +324,7 @@ def complete_panel():
             text("CoinsLabel", "Coins earned", pos=(-120, 10), size=(420, 80), font=44, color="#C9D6EA"),
             text("CashEarnedText", "0", pos=(170, 10), size=(260, 90), font=64, bold=True, color="#FFD23F"),
             button(path, "NextLevelButton", "NEXT LEVEL", (0, -120), (560, 120), "OnNextLevelButtonClick",
-                   color="#2EAD5B", font=46),
+                   color="#2EAD5B", font=46, focus_default=True),
             button(path, "ReplayButton", "REPLAY", (-150, -265), (260, 100), "OnReplayButtonClick"),
             button(path, "GarageButton", "GARAGE", (150, -265), (260, 100), "OnGarageButtonClick", color="#6B7A99"),
         ]
@@ -336,7 +339,8 @@ def fail_panel():
                  size=(900, 70), font=34, color="#AFC3E0"),
             button(path, "WatchVideoButton", "WATCH VIDEO", (0, -70), (560, 130), "OnLevelFailWatchAdClick",
                    color="#E07A1F", font=46),
-            button(path, "ReplayButton", "REPLAY", (-150, -250), (260, 100), "OnReplayButtonClick"),
+            button(path, "ReplayButton", "REPLAY", (-150, -250), (260, 100), "OnReplayButtonClick",
+                   focus_default=True),
             button(path, "GarageButton", "GARAGE", (150, -250), (260, 100), "OnGarageButtonClick", color="#6B7A99"),
         ]
     return panel("LevelFailPanel", [card("PlayCanvas/LevelFailPanel", "LEVEL FAILED", "#FF6B6B", body)])

@@ -104,11 +104,15 @@ def label(s, size, color=WHITE, bold=True, name="Label", align="middleCenter", *
 
 
 def button(name, caption, x, y, w, h, clicks, color=ORANGE, ink=INK, size=44, anchor=(0.5, 0.5), pivot=None,
-           interactable=True, children_before=(), children_after=(), sprite="rounded", active=None):
+           interactable=True, children_before=(), children_after=(), sprite="rounded", active=None,
+           focus_default=False):
     comps = [image(color, sprite), {"type": "Button", "interactable": interactable, "onClick": clicks}]
     if name in ("Back", "Close"):
         # Esc (or the controller's B) works whichever back or close button a person could press now.
         comps.append({"type": "KeyShortcut", "key": "Escape", "controllerButton": "B"})
+    if focus_default:
+        # The keyboard focus lands here when the page comes up.
+        comps.append({"type": "FocusDefault"})
     kids = list(children_before)
     if caption:
         kids.append(label(caption, size, ink))
@@ -215,7 +219,7 @@ def calendar():
                [ui("TimeDue", 0, -45, 1360, 70, [text("You can claim your reward!", 42, WHITE, True)],
                    anchor=(0.5, 1), pivot=(0.5, 0.5)),
                 tiles,
-                button("Claim", "Claim Reward", 0, 75, 420, 110, [], color=GREEN, ink=WHITE, size=46,
+                button("Claim", "Claim Reward", 0, 75, 420, 110, [], color=GREEN, ink=WHITE, size=46, focus_default=True,
                        anchor=(0.5, 0), pivot=(0.5, 0.5)),
                 tile,
                 prize],
@@ -349,7 +353,7 @@ def home_page():
     return stretch("Home", [],
                    [backdrop()] + title_block(300) +
                    [coins_box(),
-                    button("Play", "PLAY", 0, 30, 500, 160, mm("OnMainMenuPlayButtonClicked"), size=84),
+                    button("Play", "PLAY", 0, 30, 500, 160, mm("OnMainMenuPlayButtonClicked"), size=84, focus_default=True),
                     button("Tracks", "Track Overview", 0, -140, 500, 100,
                            [bind(CANVAS + "/TrackOverview", "GameObject", "SetActive", True)],
                            color=PALE, size=40),
@@ -386,7 +390,7 @@ def showroom_page():
     ratings = ui("Ratings", 650, 40, 560, 520, [image(PANEL, "rounded")],
                  [ui("Heading", 0, 215, 500, 60, [text("Bus Ratings", 44, WHITE, True)])] + rows)
     bottom = ui("BottomBar", 0, 110, 900, 150, [],
-                [button("Play", "Choose a Level", 0, 0, 560, 130, mm("OnBusSelectionPlayButtonClicked"), size=52)],
+                [button("Play", "Choose a Level", 0, 0, 560, 130, mm("OnBusSelectionPlayButtonClicked"), size=52, focus_default=True)],
                 anchor=(0.5, 0))
     lock = ui("BusLockPanel", 0, 120, 960, 170, [image(PANEL, "rounded")],
               [ui("Lock", -390, 0, 90, 90, [image(PALE, "lock", raycast=False)]),
@@ -428,7 +432,7 @@ def levels_page():
     return stretch("Levels", [image(NAVY)],
                    [top_bar("Choose a Level", 1),
                     grid("Grid", buttons, (180, 130), 5, 1100, 620, y=40),
-                    button("Play", "Play", 0, 90, 420, 120, mm("OnLevelSelectionPlayButtonClicked"), size=56,
+                    button("Play", "Play", 0, 90, 420, 120, mm("OnLevelSelectionPlayButtonClicked"), size=56, focus_default=True,
                            anchor=(0.5, 0))],
                    x=PAGE_HIDDEN_X)
 
@@ -466,7 +470,7 @@ def track_overview():
                    [bar] + groups +
                    [ui("Hint", 0, 60, 1400, 50, [text("Earn three stars by reaching the finish.", 34, PALE)],
                        anchor=(0.5, 0)),
-                    button("Play", "Play", -70, 70, 300, 110, [bind(ov, "LevelSelection", "OnPlayButtonClick")],
+                    button("Play", "Play", -70, 70, 300, 110, [bind(ov, "LevelSelection", "OnPlayButtonClick")], focus_default=True,
                            size=52, anchor=(1, 0), pivot=(1, 0.5))],
                    active=False)
 
