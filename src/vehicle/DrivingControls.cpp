@@ -26,6 +26,7 @@ VehicleInput DrivingControls::CurrentInput() const {
         if (SteeringWheel* w = wheel.get(); w && w->isActiveAndEnabled()) in.steer = w->steer();
     } else {
         in.steer = (Held(right) ? 1.0f : 0.0f) - (Held(left) ? 1.0f : 0.0f);
+        in.steerIsDigital = true;
     }
     return in;
 }

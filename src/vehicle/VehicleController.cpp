@@ -146,6 +146,7 @@ void VehicleController::SetSpeed(float kmh) {
     rpm_ = idleRpm;
     stoppedFor_ = 0.0f;
     drivePedal_ = 0.0f;
+    rampedSteer_ = 0.0f;
     if (semiAutomaticGear || neutralGear) gear_ = neutralGear ? 0 : 1;
     if (vehicle_)
         for (int i = 0; i < vehicle_->getNumWheels(); ++i) {
@@ -198,6 +199,16 @@ float VehicleController::TorqueAt(float r) const {
 float VehicleController::SteerLimit(float kmh) const {
     float t = highSpeedSteerAngleAtSpeed > 0.0f ? std::clamp(std::abs(kmh) / highSpeedSteerAngleAtSpeed, 0.0f, 1.0f) : 1.0f;
     return maxSteerAngle + (highSpeedSteerAngle - maxSteerAngle) * t;
+}
+
+float VehicleController::RampSteer(float target, float kmh, float dt) {
+    float t = highSpeedSteerAngleAtSpeed > 0.0f ? std::clamp(std::abs(kmh) / highSpeedSteerAngleAtSpeed, 0.0f, 1.0f) : 1.0f;
+    // Letting go, or turning the other way, first comes back through the centre at the quicker rate.
+    bool back = std::abs(target) < std::abs(rampedSteer_) || target * rampedSteer_ < 0.0f;
+    float rate = back ? steerReturnRate + (steerReturnRateAtSpeed - steerReturnRate) * t
+                      : steerRampRate + (steerRampRateAtSpeed - steerRampRate) * t;
+    rampedSteer_ = Approach(rampedSteer_, target, std::max(rate, 0.0f) * dt);
+    return rampedSteer_;
 }
 
 void VehicleController::UpdateGearbox(const VehicleInput& in, float v, float dt) {
@@ -262,18 +273,24 @@ void VehicleController::FixedUpdate() {
     rb.bulletBody()->forceActivationState(DISABLE_DEACTIVATION);
 
     VehicleInput in = input_;
+    float v = speedKmh() / 3.6f;
+    // Keys, arrows and the stick build their steer up over time; the autopilot's and the
+    // on-screen wheel's steer is taken as it comes.
+    float ramped = in.steerIsDigital ? in.steer : 0.0f;
+    if (in.steerIsDigital) in.steer = 0.0f;
     if (readDevices) {
         VehicleInput dev = ReadDevices();
         in.throttle = std::max(in.throttle, dev.throttle);
         in.brake = std::max(in.brake, dev.brake);
-        if (std::abs(dev.steer) > std::abs(in.steer)) in.steer = dev.steer;
+        if (std::abs(dev.steer) > std::abs(ramped)) ramped = dev.steer;
         in.handbrake = in.handbrake || dev.handbrake;
     }
+    ramped = RampSteer(std::clamp(ramped, -1.0f, 1.0f), v * 3.6f, dt);
+    if (std::abs(ramped) > std::abs(in.steer)) in.steer = ramped;
     in.throttle = std::clamp(in.throttle, 0.0f, 1.0f);
     in.brake = std::clamp(in.brake, 0.0f, 1.0f);
     in.steer = std::clamp(in.steer, -1.0f, 1.0f);
 
-    float v = speedKmh() / 3.6f;
     UpdateGearbox(in, v, dt);
 
     // Semi-automatic reverse swaps the pedals: the brake drives backwards, the throttle brakes.
@@ -446,6 +463,10 @@ void VehicleController::Reflect(TypeBuilder<VehicleController>& t) {
         .Field("highSpeedSteerAngle", &VehicleController::highSpeedSteerAngle)
         .Field("highSpeedSteerAngleAtSpeed", &VehicleController::highSpeedSteerAngleAtSpeed)
         .Field("steerSpeed", &VehicleController::steerSpeed)
+        .Field("steerRampRate", &VehicleController::steerRampRate)
+        .Field("steerRampRateAtSpeed", &VehicleController::steerRampRateAtSpeed)
+        .Field("steerReturnRate", &VehicleController::steerReturnRate)
+        .Field("steerReturnRateAtSpeed", &VehicleController::steerReturnRateAtSpeed)
         .Field("suspensionStiffness", &VehicleController::suspensionStiffness)
         .Field("suspensionCompression", &VehicleController::suspensionCompression)
         .Field("suspensionDamping", &VehicleController::suspensionDamping)

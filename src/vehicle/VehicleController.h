@@ -68,6 +68,13 @@ public:
     float highSpeedSteerAngle = 8.0f;
     float highSpeedSteerAngleAtSpeed = 80.0f;
     float steerSpeed = 90.0f;                              // degrees per second at the wheels
+    // Keys, arrows and the stick: how fast the asked-for steer builds up (share of full lock per
+    // second) at a standstill and from highSpeedSteerAngleAtSpeed on, and how fast it goes back to
+    // the centre when let go. A tap at speed nudges the bus; holding the key still reaches full lock.
+    float steerRampRate = 2.2f;
+    float steerRampRateAtSpeed = 0.45f;
+    float steerReturnRate = 4.0f;
+    float steerReturnRateAtSpeed = 6.0f;
     // Suspension: stiffness and damping are per unit of the bus's mass (Bullet's convention).
     float suspensionStiffness = 20.0f;
     float suspensionCompression = 2.5f;
@@ -123,6 +130,7 @@ private:
     float WheelForce(float drivePedal) const;
     float TorqueAt(float rpm) const;
     float SteerLimit(float speedKmh) const;
+    float RampSteer(float target, float speedKmh, float dt);
     void ApplyAntiRollAndDownforce();
     void CreateEngineSound();
     void UpdateEngineSound();
@@ -138,6 +146,7 @@ private:
     int gear_ = 1;
     float rpm_ = 0.0f;
     float steerAngle_ = 0.0f;
+    float rampedSteer_ = 0.0f;  // the keys', arrows' and stick's steer after its build-up
     float stoppedFor_ = 0.0f;   // seconds standing still with the brake held
     float sinceShift_ = 10.0f;
     float drivePedal_ = 0.0f;   // after pedal swapping in reverse, for the engine model

@@ -174,6 +174,52 @@ TEST_F(VehicleTest, SteeringNarrowsWithSpeed) {
     EXPECT_GT(bus->steerAngle(), 0.0f);
 }
 
+// A key is all or nothing: its steer builds up over time, slower at speed, so a short tap nudges
+// the bus and a held key still turns it hard; letting go brings the wheels back quickly.
+TEST_F(VehicleTest, KeySteeringBuildsUpWithTimeAndSpeed) {
+    struct Case {
+        const char* how;
+        float kmh;
+        double press;
+        float minTurn, maxTurn;  // degrees of heading, 2 s after the key went down
+        float maxPeak;           // share of the speed's full lock the wheels reach
+    };
+    const Case cases[] = {
+        {"tap at 50 km/h", 50.0f, 0.35, 0.3f, 5.0f, 0.5f},
+        {"held at 50 km/h", 50.0f, 2.0, 25.0f, 90.0f, 1.01f},
+        {"tap at 15 km/h", 15.0f, 0.35, 1.0f, 12.0f, 1.01f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        VehicleController* bus = MakeBus();
+        Run(1.0);
+        bus->SetSpeed(c.kmh);
+        auto heading = [&] {
+            glm::vec3 f = bus->transform().forward();
+            return std::atan2(f.x, f.z) * 57.29578f;
+        };
+        float before = heading();
+        engine.input().KeyDown("Left");
+        float peak = 0.0f;
+        for (double t = 0; t < 2.0; t += kFrame) {
+            if (t >= c.press) engine.input().KeyUp("Left");
+            // Hold the speed as a driver on the throttle would.
+            bus->SetInput({.throttle = bus->speedKmh() < c.kmh ? 0.6f : 0.0f});
+            engine.Frame(kFrame);
+            peak = std::max(peak, -bus->steerAngle());
+        }
+        engine.input().KeyUp("Left");
+        float turned = before - heading();
+        EXPECT_GT(turned, c.minTurn);
+        EXPECT_LT(turned, c.maxTurn);
+        EXPECT_LT(peak, bus->maxSteerAngle * c.maxPeak);
+        Run(0.6);
+        EXPECT_NEAR(bus->steerAngle(), 0.0f, 0.5f);  // let go: back to the centre
+        engine.Destroy(&bus->gameObject());
+        Run(kFrame);
+    }
+}
+
 TEST_F(VehicleTest, SetSpeedZeroStopsTheBus) {
     VehicleController* bus = MakeBus();
     Run(1.0);
