@@ -19,6 +19,10 @@ public:
     float lookHeight = 1.5f;
     float followSharpness = 6.0f;  // per second; higher follows the position more tightly
     float turnSharpness = 3.0f;    // per second; how quickly the camera swings round behind
+    float minDistance = 8.0f;      // never closer than this on the ground plane: no view down on the roof
+    float reverseSpeed = 8.0f;     // km/h backwards from which the camera trails the way the bus goes
+    float speedFov = 8.0f;         // degrees of extra field of view at fullFovSpeed
+    float fullFovSpeed = 100.0f;   // km/h
 
     static void Reflect(TypeBuilder<ChaseCamera>& t);
 
@@ -33,8 +37,13 @@ public:
 private:
     void Place(float dt);
     glm::vec3 FlatForward(const GameObject& t) const;
+    glm::vec3 TravelHeading(const GameObject& t);
+    void WidenWithSpeed(float kmh, float dt);
     glm::vec3 heading_{0.0f, 0.0f, 1.0f};
+    glm::vec3 lastTargetPos_{0.0f};
     bool placed_ = false;
+    bool reversing_ = false;
+    float baseFov_ = -1.0f;  // the camera's own field of view, before any widening
 };
 
 }  // namespace sky
