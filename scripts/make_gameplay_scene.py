@@ -87,6 +87,8 @@ def bus_model(n):
         box("HeadlampR", [0.9, 0.95, half + 0.02], [0.45, 0.22, 0.04], "#FFF6D8", emissive="#8C8468"),
         box("TailLampL", [-1.0, 1.0, -half - 0.02], [0.3, 0.4, 0.04], "#C01818", emissive="#601010"),
         box("TailLampR", [1.0, 1.0, -half - 0.02], [0.3, 0.4, 0.04], "#C01818", emissive="#601010"),
+        box("ReverseLampL", [-0.55, 0.95, -half - 0.02], [0.22, 0.18, 0.04], "#7A7A76", emissive="#1F1F1F"),
+        box("ReverseLampR", [0.55, 0.95, -half - 0.02], [0.22, 0.18, 0.04], "#7A7A76", emissive="#1F1F1F"),
         box("MirrorL", [-1.42, 2.1, half - 0.3], [0.12, 0.35, 0.08], "#1E1E1E"),
         box("MirrorR", [1.42, 2.1, half - 0.3], [0.12, 0.35, 0.08], "#1E1E1E"),
     ]
@@ -133,6 +135,10 @@ def bus_prefab(n):
             # The body box starts above the wheels' lowest point so only the rays touch the road.
             {"type": "BoxCollider", "center": [0, 1.85, 0], "size": r3([2.5, 2.7, length])},
             controller,
+            # Brake and reversing lamps follow the pedals and the gearbox.
+            {"type": "VehicleLamps", "brakeLamps": ["TailLampL", "TailLampR"],
+             "reverseLamps": ["ReverseLampL", "ReverseLampR"], "brakeOff": "#601010", "brakeOn": "#FF2014",
+             "reverseOff": "#1F1F1F", "reverseOn": "#F2F2E6"},
             {"type": "Player", "Headlights": "Headlights", "Rain": "Rain", "FpsCamera": "FpsCamera"},
         ],
         "children": [

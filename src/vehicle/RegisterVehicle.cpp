@@ -3,6 +3,7 @@
 #include "vehicle/DrivingControls.h"
 #include "vehicle/SteeringWheel.h"
 #include "vehicle/VehicleController.h"
+#include "vehicle/VehicleLamps.h"
 
 namespace sky {
 
@@ -13,6 +14,7 @@ void RegisterVehicleComponents() {
     r.Add<ControlButton>("ControlButton");
     r.Add<SteeringWheel>("SteeringWheel");
     r.Add<DrivingControls>("DrivingControls");
+    r.Add<VehicleLamps>("VehicleLamps");
 }
 
 }  // namespace sky

@@ -297,6 +297,7 @@ void VehicleController::FixedUpdate() {
     float drive = in.throttle, brake = in.brake;
     if (semiAutomaticGear && gear_ < 0) std::swap(drive, brake);
     if (in.handbrake || brake > kPedalOn) drive = 0.0f;
+    braking_ = in.handbrake || brake > kPedalOn;
     drivePedal_ = drive;
 
     // Engine speed: locked to the wheels in gear, with a slipping clutch below idle.

@@ -103,6 +103,8 @@ public:
     float speedKmh() const;  // signed: negative when rolling backwards
     float rpm() const { return rpm_; }
     int gear() const { return gear_; }
+    // The brakes (or the hand brake) hold the bus this step; in reverse that is the throttle pedal.
+    bool braking() const { return braking_; }
     void ShiftUp();
     void ShiftDown();
     // Steering angle the front wheels have now, degrees (positive to the right).
@@ -146,7 +148,8 @@ private:
     int gear_ = 1;
     float rpm_ = 0.0f;
     float steerAngle_ = 0.0f;
-    float rampedSteer_ = 0.0f;  // the keys', arrows' and stick's steer after its build-up
+    float rampedSteer_ = 0.0f;
+    bool braking_ = false;  // the keys', arrows' and stick's steer after its build-up
     float stoppedFor_ = 0.0f;   // seconds standing still with the brake held
     float sinceShift_ = 10.0f;
     float drivePedal_ = 0.0f;   // after pedal swapping in reverse, for the engine model

@@ -14,6 +14,8 @@
 #include "vehicle/ControlStyle.h"
 #include "vehicle/RegisterVehicle.h"
 #include "vehicle/VehicleController.h"
+#include "vehicle/VehicleLamps.h"
+#include "engine/render/MeshRenderer.h"
 
 namespace sky {
 namespace {
@@ -217,6 +219,45 @@ TEST_F(VehicleTest, KeySteeringBuildsUpWithTimeAndSpeed) {
         EXPECT_NEAR(bus->steerAngle(), 0.0f, 0.5f);  // let go: back to the centre
         engine.Destroy(&bus->gameObject());
         Run(kFrame);
+    }
+}
+
+// The rear lamps tell the traffic behind what the driver does: brake lamps while braking (in
+// reverse the throttle brakes), reversing lamps in reverse.
+TEST_F(VehicleTest, RearLampsFollowTheBrakesAndTheReverseGear) {
+    VehicleController* bus = MakeBus();
+    auto lamp = [&](const char* name) {
+        GameObject* g = engine.CreateObject(name, &bus->gameObject());
+        return g->AddComponent<MeshRenderer>();
+    };
+    MeshRenderer* tail = lamp("TailLamp");
+    MeshRenderer* back = lamp("ReverseLamp");
+    auto* lamps = bus->gameObject().AddComponent<VehicleLamps>();
+    lamps->brakeLamps = {Ref<GameObject>(&tail->gameObject())};
+    lamps->reverseLamps = {Ref<GameObject>(&back->gameObject())};
+    Run(1.0);
+    struct Step {
+        const char* what;
+        VehicleInput in;
+        double seconds;
+        bool brakeLit, reverseLit;
+    };
+    const Step steps[] = {
+        {"driving on", {.throttle = 1.0f}, 3.0, false, false},
+        {"braking", {.brake = 1.0f}, 0.3, true, false},
+        {"hand brake", {.handbrake = true}, 0.3, true, false},
+        {"backing up on the brake pedal", {.brake = 1.0f}, 6.0, false, true},
+        {"braking in reverse with the throttle", {.throttle = 1.0f}, 0.2, true, true},
+        {"rolling", {}, 0.2, false, true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        bus->SetInput(s.in);
+        Run(s.seconds);
+        EXPECT_EQ(lamps->brakeLit(), s.brakeLit);
+        EXPECT_EQ(lamps->reverseLit(), s.reverseLit);
+        EXPECT_EQ(tail->emissive, s.brakeLit ? lamps->brakeOn : lamps->brakeOff);
+        EXPECT_EQ(back->emissive, s.reverseLit ? lamps->reverseOn : lamps->reverseOff);
     }
 }
 
