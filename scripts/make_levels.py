@@ -3,8 +3,9 @@
 
 Each track is a chain of pieces: straight road, curves, ramps, jumps over gaps and narrow beams,
 laid out by a turtle that walks forward (+Z at heading 0) and turns. Road tiles stay at most 20 m
-long so the wheel rays always find a face close by. Every level gets its start marker, respawn
-markers along the way, the void below the track (and obstacles from level 3 on) as hazards, the
+long so the wheel rays always find a face close by. Every level gets its start marker with road
+behind it, respawn markers along the way (every marker on level road longer than a bus, so a bus put
+down there stays put), the void below the track (and obstacles from level 3 on) as hazards, the
 finish volume with its finish camera, and the path the autopilot follows.
 
 Run it again after changing a description: python3 scripts/make_levels.py
@@ -29,6 +30,13 @@ BUS_HALF_WIDTH = 1.25
 BUS_HALF_LENGTH = 6.0
 # Metres of road over which the driving line moves to a new lane: a bus cannot jink.
 LANE_BLEND = 16.0
+# Where the bus is put down (start and respawn markers) the road is level for the whole bus and a
+# little more, so a bus left alone there stays put instead of rolling off.
+LEVEL_AROUND_MARKER = BUS_HALF_LENGTH + 2.0
+# Road behind the start marker: the longest bus's tail plus a bus length and a half, so reversing
+# off the start does not drop the bus off the end of the track at once.
+START_MARKER_AT = 8.0
+ROAD_BEHIND_START = BUS_HALF_LENGTH + 1.5 * 2 * BUS_HALF_LENGTH
 
 
 def r3(v):
@@ -55,6 +63,10 @@ class Track:
         self.since_respawn = 0.0
         self.min_y = self.y
         self.bounds = [0.0, 0.0, 0.0, 0.0]
+        self.laid = []  # (from, to, rise) in track distance, one entry a road tile
+        self.markers = [("Start", START_MARKER_AT)]
+        self.level_until = START_MARKER_AT + LEVEL_AROUND_MARKER  # no slope before this distance
+        self._lead_in(ROAD_BEHIND_START - START_MARKER_AT)
         self._add_path_point()
 
     # --- helpers ---------------------------------------------------------------------------------
@@ -65,6 +77,15 @@ class Track:
     def right(self):
         a = math.radians(self.heading + 90)
         return math.sin(a), math.cos(a)
+
+    def _lead_in(self, length):
+        """Road behind the track's beginning, where only a reversing bus goes: no autopilot points."""
+        dx, dz = self.dir()
+        self.x -= dx * length
+        self.z -= dz * length
+        self.dist = -length
+        self._grow(self.x, self.z)
+        self._tile(length)
 
     def _grow(self, x, z):
         b = self.bounds
@@ -90,6 +111,7 @@ class Track:
         pitch = -math.degrees(math.atan2(rise, length))
         slope_len = math.hypot(length, rise)
         self.n += 1
+        self.laid.append((self.dist, self.dist + length, rise))
         colour = ROAD if self.n % 2 else ROAD_ALT
         self.tiles.append({
             "name": name or "Road%03d" % self.n,
@@ -129,6 +151,8 @@ class Track:
 
     def _walk(self, length, rise=0.0, width=None, speed=None, step=5.0):
         """Lays tiles of at most 20 m, adding autopilot points every `step` metres."""
+        if rise != 0.0 and self.dist < self.level_until - 1e-6:
+            self._walk(self.level_until - self.dist, 0.0, width, speed)
         remaining = length
         while remaining > 1e-6:
             piece = min(20.0, remaining)
@@ -236,8 +260,22 @@ class Track:
         })
         return self
 
+    def level_behind(self):
+        """Metres of level road without a break that end here."""
+        run, at = 0.0, self.dist
+        for a, b, rise in reversed(self.laid):
+            if rise != 0.0 or b < at - 1e-6:
+                break
+            run += b - a
+            at = a
+        return run
+
     def respawn(self):
-        """A respawn marker here (on a flat stretch)."""
+        """A respawn marker here, with level road laid before and after it as far as the bus needs."""
+        short = LEVEL_AROUND_MARKER - self.level_behind()
+        if short > 1e-6:
+            self.straight(short)
+        self.level_until = self.dist + LEVEL_AROUND_MARKER
         self.respawns.append({
             "name": "Respawn%02d" % (len(self.respawns) + 1),
             "tag": "RespawnPoint",
@@ -246,12 +284,28 @@ class Track:
             "components": [{"type": "BoxCollider", "isTrigger": True,
                             "size": r3([self.width, 4.0, 2.0]), "center": [0, 2.0, 0]}],
         })
+        self.markers.append((self.respawns[-1]["name"], self.dist))
         self.since_respawn = 0.0
         return self
 
+    def check_markers(self):
+        """Refuses a marker that does not have level road under the whole bus, and a gap in it."""
+        for name, d in self.markers:
+            lo, hi = d - LEVEL_AROUND_MARKER, d + LEVEL_AROUND_MARKER
+            covered = lo
+            for a, b, rise in self.laid:
+                if b <= lo or a >= hi:
+                    continue
+                if rise != 0.0:
+                    raise ValueError("level %d: %s at %.1f m stands on a slope at %.1f m" % (self.level, name, d, a))
+                if a > covered + 1e-6:
+                    break
+                covered = max(covered, b)
+            if covered < hi - 1e-6:
+                raise ValueError("level %d: %s at %.1f m has no road at %.1f m" % (self.level, name, d, covered))
+
     # --- the prefab ------------------------------------------------------------------------------
     def finish(self):
-        dx, dz = self.dir()
         self.straight(10)
         fx, fz = self.x, self.z
         self.straight(25, speed=6.0)  # run-out after the line
@@ -275,6 +329,7 @@ class Track:
                                  "emissive": "#202020"}]},
             ],
         }
+        self.check_markers()
         # Stop the autopilot past the line, before the run-out ends.
         for p in self.path[-5:]:
             p[3] = 4.0
@@ -291,7 +346,7 @@ class Track:
         }
         start = {
             "name": "Start",
-            "position": r3([0, START_Y[self.level] + 0.6, 8.0]),
+            "position": r3([0, START_Y[self.level] + 0.6, START_MARKER_AT]),
             "rotation": [0, 0, 0],
         }
         return {
