@@ -389,10 +389,13 @@ def showroom_page():
                  ui(pct, 220, y - 22, 110, 50, [text("50%", 36, WHITE, True, "middleRight")])]
     ratings = ui("Ratings", 650, 40, 560, 520, [image(PANEL, "rounded")],
                  [ui("Heading", 0, 215, 500, 60, [text("Bus Ratings", 44, WHITE, True)])] + rows)
-    bottom = ui("BottomBar", 0, 110, 900, 150, [],
-                [button("Play", "Choose a Level", 0, 0, 560, 130, mm("OnBusSelectionPlayButtonClicked"), size=52, focus_default=True)],
-                anchor=(0.5, 0))
-    lock = ui("BusLockPanel", 0, 120, 960, 170, [image(PANEL, "rounded")],
+    # The bar and the lock panel take turns under the bus; the play button stays in its corner for
+    # both, because a locked bus on the stand still leaves the last owned one to drive.
+    bottom = ui("BottomBar", -120, 120, 640, 110, [image(PANEL, "rounded")],
+                [label("Ready to drive", 46, GREEN)], anchor=(0.5, 0))
+    play = button("Play", "Choose a Level", -60, 120, 420, 130, mm("OnBusSelectionPlayButtonClicked"), size=46,
+                  focus_default=True, anchor=(1, 0), pivot=(1, 0.5))
+    lock = ui("BusLockPanel", -120, 120, 960, 170, [image(PANEL, "rounded")],
               [ui("Lock", -390, 0, 90, 90, [image(PALE, "lock", raycast=False)]),
                ui("Locked", -200, 30, 260, 60, [text("Locked", 44, WHITE, True)]),
                coin_icon(-270, -35, 46),
@@ -403,7 +406,7 @@ def showroom_page():
                    [top_bar("Showroom", 0),
                     button("Left", "\u25C0", -840, 40, 150, 150, mm("OnLeftArrowButtonClicked"), size=64),
                     button("Right", "\u25B6", 200, 40, 150, 150, mm("OnRightArrowButtonClicked"), size=64),
-                    ratings, bottom, lock],
+                    ratings, bottom, lock, play],
                    x=PAGE_HIDDEN_X)
 
 

@@ -68,7 +68,7 @@ TEST_F(KeyboardNavigationTest, FromTheFirstStartToLevelOneWithKeysAlone) {
     // The consent panel has gone with its buttons; the focus came along to each page's main button.
     EXPECT_EQ(Focused(), "MenuCanvas/Home/Play");
     Run(Taps({"KeypadEnter"}) + "wait 1.5\n");
-    EXPECT_EQ(Focused(), "MenuCanvas/Showroom/BottomBar/Play");
+    EXPECT_EQ(Focused(), "MenuCanvas/Showroom/Play");
     Run(Taps({"Return"}) + "wait 1.5\n");
     EXPECT_EQ(Focused(), "MenuCanvas/Levels/Play");
     // Up skips the locked levels, which cannot be clicked, to the one open level.

@@ -218,7 +218,7 @@ TEST_F(GameScreensTest, FirstStartThroughTheMenusToLevelOneComplete) {
     ASSERT_TRUE(Snap("04-showroom"));
     std::vector<Probe> showroom = {ControlAt("MenuCanvas/Showroom/Left", 0.12f),
                                    ControlAt("MenuCanvas/Showroom/Right", 0.12f),
-                                   ControlAt("MenuCanvas/Showroom/BottomBar/Play")};
+                                   ControlAt("MenuCanvas/Showroom/Play")};
     glm::vec2 busAt;
     {
         GameObject* cam = engine().FindPath("MenuCamera");

@@ -7,6 +7,8 @@
 #include "engine/platform/Screen.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
+#include "gameplay/LevelManager.h"
+#include "gameplay/Player.h"
 #include "menus/MenuTestSupport.h"
 #include "menus/ScaleEffect.h"
 
@@ -92,6 +94,28 @@ TEST_F(Menu, ArrowsWrapAroundAndOnlyUnlockedBusesBecomeTheChoice) {
     EXPECT_TRUE(Active(stand + "1"));
     EXPECT_TRUE(Active(kShowroom + "/BottomBar"));
     EXPECT_FALSE(Active(kShowroom + "/BusLockPanel"));
+}
+
+// With a locked bus on the stand the play button is still there, and the level is driven with the
+// last owned bus, not the one on show.
+TEST_F(Menu, PlayWithALockedBusOnTheStandDrivesTheLastOwnedBus) {
+    BootToMenu();
+    Press("MainMenu.OnMainMenuPlayButtonClicked");
+    session->RunFor(1.05);
+    Press("MainMenu.OnRightArrowButtonClicked");
+    ASSERT_TRUE(Active(kShowroom + "/BusLockPanel"));
+    ASSERT_FALSE(Active(kShowroom + "/BottomBar"));
+    Press("MainMenu.OnBusSelectionPlayButtonClicked");
+    session->RunFor(1.05);
+    EXPECT_FLOAT_EQ(LocalX(kLevels), 0.0f);
+    Press("MainMenu.OnLevelSelectionPlayButtonClicked");
+    std::string failure;
+    ASSERT_TRUE(session->RunScript("waitfor scene GamePlay 10", 15.0, &failure)) << failure;
+    session->Frames(2);
+    ASSERT_NE(LevelManager::Instance.get(), nullptr);
+    EXPECT_EQ(LevelManager::Instance->SelectedBus, 0);
+    EXPECT_EQ(Player::Instance->gameObject().name, "Bus1");
+    EXPECT_EQ(prefs().GetInt("SelectedBike", -1), 0);
 }
 
 struct Purchase {
