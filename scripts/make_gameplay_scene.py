@@ -370,6 +370,7 @@ def play_canvas():
              "SteerImage": "PlayCanvas/PlayPanel/ControlsButton/SteerImage",
              "ArrowImage": "PlayCanvas/PlayPanel/ControlsButton/ArrowImage",
              "CashEarnedText": "PlayCanvas/LevelCompletePanel/Card/CashEarnedText",
+             "FailMessageText": "PlayCanvas/LevelFailPanel/Card/Message",
              "PrivacyPolicyUrl": PRIVACY,
              "CrossPromotionUrls": [STORE + slug for _, slug in PROMOS]},
         ],

@@ -246,6 +246,7 @@ class Track:
         comps = [
             {"type": "MeshRenderer", "mesh": "box", "pattern": "checker", "color": MOVER if moving else OBSTACLE},
             {"type": "BoxCollider", "isTrigger": True},
+            {"type": "FailReason", "message": "Your bus hit an obstacle."},
         ]
         if moving:
             amp, period = moving
@@ -342,7 +343,8 @@ class Track:
             "name": "Void",
             "tag": "GameOver",
             "position": r3([(b[0] + b[1]) / 2, void_top - 30.0, (b[2] + b[3]) / 2]),
-            "components": [{"type": "BoxCollider", "isTrigger": True, "size": r3([size_x, 60.0, size_z])}],
+            "components": [{"type": "BoxCollider", "isTrigger": True, "size": r3([size_x, 60.0, size_z])},
+                           {"type": "FailReason", "message": "Your bus went off the route."}],
         }
         start = {
             "name": "Start",

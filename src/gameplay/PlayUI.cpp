@@ -34,6 +34,7 @@ void PlayUI::Reflect(TypeBuilder<PlayUI>& t) {
         .Field("SteerImage", &PlayUI::SteerImage)
         .Field("ArrowImage", &PlayUI::ArrowImage)
         .Field("CashEarnedText", &PlayUI::CashEarnedText)
+        .Field("FailMessageText", &PlayUI::FailMessageText)
         .Field("PrivacyPolicyUrl", &PlayUI::PrivacyPolicyUrl)
         .Field("CrossPromotionUrls", &PlayUI::CrossPromotionUrls);
     t.Handler("OnPauseButtonClick", &PlayUI::OnPauseButtonClick)
@@ -92,6 +93,7 @@ void PlayUI::ClickSound() {
 void PlayUI::Awake() {
     SetTimeScale(1.0f);
     Instance = this;
+    if (FailMessageText) sceneFailMessage_ = FailMessageText->text;
     AdsManager::Instance()->HideBanner();
     if (SoundManager* sm = SoundManager::Instance())
         if (sm->BackgroundLoop) sm->BackgroundLoop->SetVolume(0.3f);
@@ -160,6 +162,10 @@ void PlayUI::LevelFail() {
     if (GameManager* gm = GameManager::Instance()) gm->UpdateTotalGameOvers();
     if (SoundManager* sm = SoundManager::Instance()) sm->PlayFailure();
     StartCoroutine(WaitForAdOnFail());
+}
+
+void PlayUI::ShowFailReason(const std::string& message) {
+    if (FailMessageText) FailMessageText->text = message.empty() ? sceneFailMessage_ : message;
 }
 
 Task PlayUI::WaitForAdOnFail() {

@@ -32,6 +32,7 @@ public:
     Ref<GameObject> SteerImage;
     Ref<GameObject> ArrowImage;
     Ref<Text> CashEarnedText;
+    Ref<Text> FailMessageText;  // the level-failed panel's line saying what happened
     int NextLevelIndex = 0;
     bool IsHeadLightOn = false;
     bool IsFpsCamOn = false;
@@ -51,6 +52,8 @@ public:
     void WaitForComplete();
     Task WaitForAdOnComplete();
     void LevelFail();
+    // Sets the level-failed panel's message; empty brings back the scene's own wording.
+    void ShowFailReason(const std::string& message);
     Task WaitForAdOnFail();
     // Pause and exits.
     void OnPauseButtonClick();
@@ -89,6 +92,7 @@ private:
     // Bumped by every respawn after a failure, so a fail sequence still running from before the
     // respawn cannot freeze the level the player is driving again.
     int failRun_ = 0;
+    std::string sceneFailMessage_;
 };
 
 }  // namespace sky

@@ -11,6 +11,7 @@
 #include "engine/physics/RigidBody.h"
 #include "engine/platform/Log.h"
 #include "engine/render/Light.h"
+#include "gameplay/FailReason.h"
 #include "gameplay/PlayUI.h"
 #include "vehicle/VehicleController.h"
 
@@ -71,7 +72,11 @@ void Player::OnTriggerEnter(Collider& other) {
         if (gm) gm->IsGameEnded = true;
     } else if (volume.tag == kHazardTag) {
         if (RigidBody* rb = body()) rb->SetKinematic(true);
-        if (ui) ui->LevelFail();
+        if (ui) {
+            const FailReason* reason = volume.GetComponent<FailReason>();
+            ui->ShowFailReason(reason ? reason->message : std::string());
+            ui->LevelFail();
+        }
         if (gm) gm->IsGameEnded = true;
     } else if (volume.tag == kRespawnTag) {
         if (auto* box = volume.GetComponent<BoxCollider>()) box->SetEnabled(false);

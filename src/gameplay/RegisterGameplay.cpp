@@ -3,6 +3,7 @@
 #include "gameplay/AutopilotPath.h"
 #include "gameplay/CameraRotation.h"
 #include "gameplay/ChaseCamera.h"
+#include "gameplay/FailReason.h"
 #include "gameplay/Horn.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/LevelScaling.h"
@@ -22,6 +23,7 @@ void RegisterGameplayComponents() {
     r.Add<CameraRotation>("CameraRotation");
     r.Add<LevelScaling>("LevelScaling");
     r.Add<MovingObstacle>("MovingObstacle");
+    r.Add<FailReason>("FailReason");
     r.Add<AutopilotPath>("AutopilotPath");
     r.Add<Autopilot>("Autopilot");
     r.Add<ChaseCamera>("ChaseCamera");

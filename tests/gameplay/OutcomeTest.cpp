@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "GameplayFixture.h"
 #include "ads/MobileAds.h"
 #include "core/GameUtils.h"
@@ -106,6 +109,35 @@ TEST_F(GameplayTest, HazardFailsCountsAGameOverAndFreezesAfterTwoRealSeconds) {
     EXPECT_FLOAT_EQ(timeScale(), 0.0f);
     EXPECT_FALSE(Active("PlayCanvas/AdPanel"));
     EXPECT_EQ(Pref(GameUtils::TOTAL_GAME_OVERS), overs + 1);
+}
+
+// The failed panel says what ended the run, also when the player carries on after a video and
+// meets the other kind of hazard.
+TEST_F(GameplayTest, FailedPanelSaysWhichHazardEndedTheRun) {
+    const std::string message = "PlayCanvas/LevelFailPanel/Card/Message";
+    auto says = [&] { return engine().FindPath(message)->GetComponent<Text>()->text; };
+    struct Case {
+        int level;
+        std::vector<const char*> hazards;  // touched in order, with a respawn between
+        const char* last;
+    } cases[] = {
+        {3, {"Hazards/Obstacle01"}, "Your bus hit an obstacle."},
+        {7, {"Hazards/Obstacle01"}, "Your bus hit an obstacle."},  // the swinging block
+        {3, {"Hazards/Void"}, "Your bus went off the route."},
+        {3, {"Hazards/Obstacle01", "Hazards/Void"}, "Your bus went off the route."},
+        {5, {"Hazards/Void", "Hazards/Obstacle01"}, "Your bus hit an obstacle."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("level " + std::to_string(c.level) + ", last " + c.hazards.back());
+        gm->IsGameEnded = false;
+        Open(c.level);
+        for (size_t i = 0; i < c.hazards.size(); ++i) {
+            if (i > 0) ui().Nexxxt();
+            DriveInto(LevelChild(c.hazards[i]));
+            ASSERT_TRUE(Active("PlayCanvas/LevelFailPanel"));
+        }
+        EXPECT_EQ(says(), c.last);
+    }
 }
 
 TEST_F(GameplayTest, RespawnMarkerIsTakenOnceAndInOrder) {

@@ -1,0 +1,7 @@
+#include "gameplay/FailReason.h"
+
+namespace sky {
+
+void FailReason::Reflect(TypeBuilder<FailReason>& t) { t.Field("message", &FailReason::message); }
+
+}  // namespace sky
