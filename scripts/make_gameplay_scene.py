@@ -12,6 +12,8 @@ Run it again after changing anything here: python3 scripts/make_gameplay_scene.p
 import json
 import os
 
+import addresses
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ASSETS = os.path.join(HERE, "..", "assets")
 
@@ -253,8 +255,7 @@ PROMOS = [
 ]
 PROMO_COLOURS = ["#E94F37", "#F2A541", "#3F88C5", "#44BBA4", "#8E5572", "#F25F5C",
                  "#247BA0", "#70C1B3", "#B2675E", "#5C80BC", "#A1C181", "#FE7F2D"]
-STORE = "https://play.google.com/store/apps/details?id=com.skybusstudio."
-PRIVACY = "https://skybusstudio.example/privacy"
+PRIVACY = addresses.PRIVACY
 
 
 def play_panel():
@@ -372,7 +373,7 @@ def play_canvas():
              "CashEarnedText": "PlayCanvas/LevelCompletePanel/Card/CashEarnedText",
              "FailMessageText": "PlayCanvas/LevelFailPanel/Card/Message",
              "PrivacyPolicyUrl": PRIVACY,
-             "CrossPromotionUrls": [STORE + slug for _, slug in PROMOS]},
+             "CrossPromotionUrls": [addresses.game_page(slug) for _, slug in PROMOS]},
         ],
         "children": [
             play_panel(),

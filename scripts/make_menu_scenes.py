@@ -13,6 +13,8 @@ import json
 import os
 import textwrap
 
+import addresses
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "..", "assets", "scenes")
 
@@ -166,10 +168,10 @@ def write(name, doc):
 
 # ---- the start-up scene --------------------------------------------------------------------------
 
-PRIVACY_URL = "https://skybus.example.com/privacy"
+PRIVACY_URL = addresses.PRIVACY
 PACKAGE = "com.skybus.skybus"
-STORE_PAGE = "https://play.example.com/store/apps/details?id=" + PACKAGE
-DEVELOPER_PAGE = "https://play.example.com/store/apps/developer?id=Skybus+Games"
+STORE_PAGE = addresses.STORE_DETAILS + PACKAGE
+DEVELOPER_PAGE = addresses.DEVELOPER_PAGE
 
 CALENDAR_DAYS = [
     {"unit": "Coins", "reward": 500, "sprite": "circle"},

@@ -12,10 +12,10 @@ namespace sky {
 class FeedbackMoreGamesGenericShareManager : public Component {
 public:
     // The store's app-details page; the package identifier follows directly.
-    static constexpr const char* STORE_DETAILS_PREFIX = "https://play.example.com/store/apps/details?id=";
+    static constexpr const char* STORE_DETAILS_PREFIX = "https://skybus.example.com/store/apps/details?id=";
 
     std::string FeedbackAndroidPackageName;
-    std::string DeveloperPageLinkAndroid = "https://play.example.com/store/apps/developer?id=Skybus+Games";
+    std::string DeveloperPageLinkAndroid = "https://skybus.example.com/games";
     std::string GameTitleAndroid = "'Game Title' Here For Generic Share";
     std::string GameSubjectAndroid = "'Game Subject' For Generic Share";
     std::string GameMessageToShareAndroid = "Message + Game Link";

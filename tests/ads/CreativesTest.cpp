@@ -20,7 +20,7 @@ TEST(CreativesTest, ShippedHouseAdsAreAllUsable) {
     std::set<std::string> ids;
     for (const auto& c : catalogue.creatives) {
         EXPECT_TRUE(ids.insert(c.id).second) << "duplicate " << c.id;
-        EXPECT_TRUE(c.storeUrl.starts_with("https://play.example.com/store/apps/details?id=com.skybus."))
+        EXPECT_TRUE(c.storeUrl.starts_with("https://skybus.example.com/games/"))
             << c.storeUrl;
         EXPECT_NE(c.background, c.accent) << c.id;
     }

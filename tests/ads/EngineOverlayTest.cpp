@@ -28,7 +28,7 @@ TEST_F(AdsTest, OverlaysJoinTheEngineOnceAndInstallOpensTheStorePage) {
     MobileAds::Tick(0.0);
 
     ASSERT_EQ(engine.application().openedUrls().size(), 1u);
-    EXPECT_TRUE(engine.application().openedUrls()[0].starts_with("https://play.example.com/store/apps/details?id="));
+    EXPECT_TRUE(engine.application().openedUrls()[0].starts_with("https://skybus.example.com/games/"));
     auto events = recorder.events();
     EXPECT_NE(std::find(events.begin(), events.end(), "leaving"), events.end());
     EXPECT_TRUE(RewardBasedVideoAd::Instance().IsShown()) << "the video waits for the player to come back";
