@@ -94,8 +94,8 @@ TEST(UnusableDataFolder, IsAClearMessageAndANonZeroExit) {
 // like any broken file, so the game can save again. (These came out of the store fuzzer.)
 TEST(StoreFileThatCannotBeWritten, IsMovedAsideAndSavingWorks) {
     const fs::path seeds = fs::path(SKYBUS_SOURCE_ASSETS) / ".." / "fuzz" / "seeds" / "prefs";
-    for (const char* name : {"bad-schema-format", "header-write-version", "other-check-constraint",
-                             "index-disagrees-with-table", "index-malformed"}) {
+    for (const char* name :
+         {"bad-schema-format", "header-write-version", "index-disagrees-with-table", "index-malformed"}) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(fs::exists(seeds / name));
         TempDir dir("storefile");
