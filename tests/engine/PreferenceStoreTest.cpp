@@ -781,6 +781,8 @@ TEST_F(PreferenceStoreTest, ALockHeldByAnotherProgramDelaysSavesWithoutWaiting) 
     store.SetInt("Level2IsLocked", 0);
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_FALSE(store.Save());
+    std::printf("a save behind another program's lock returned after %.3f ms\n",
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     store.RetryFailedSave();
     EXPECT_FALSE(store.SaveWaiting(std::chrono::milliseconds(50)));
     double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

@@ -73,6 +73,8 @@ TEST(UnusableDataFolder, IsAClearMessageAndANonZeroExit) {
     std::vector<Case> cases = {
         {"below a file", aFile / "skybus", "cannot create the data folder"},
         {"is a file", aFile, "data folder"},
+        // Not the player's real profile by accident.
+        {"empty", "", "--data-dir needs a folder"},
     };
     TinyDisk readOnly("size=64k,ro");
     if (readOnly.ok()) cases.push_back({"read-only file system", readOnly.mountPoint, "cannot write in the data folder"});
