@@ -3,6 +3,9 @@
 // with SIGKILL at seeded random moments. After every kill the store must be intact and hold
 // exactly what the game had committed, and the next start must reach the main menu.
 //
+// Some starts race a second copy of the game against the first on the same folder: one of the
+// two must be turned away at once, and the start count must move by one, never zero or two.
+//
 // SKYBUS_KILL_SEED and SKYBUS_KILLS override the seed and the number of kills; a failure prints
 // the seed, the lane and the iteration so the run can be repeated.
 #include <gtest/gtest.h>
@@ -22,6 +25,7 @@ using namespace robust;
 namespace {
 
 constexpr int kLanes = 5;  // independent data folders, each with its own game process
+constexpr double kRivalShare = 0.3;  // starts that race a second copy against the first
 
 struct BusOffer {
     int index;
@@ -105,6 +109,9 @@ struct LaneResult {
     int busesOwned = 0;
     int levelsUnlocked = 0;
     int claims = 0;
+    int refusedCopies = 0;
+    int lost = 0;
+    int duplicated = 0;
     std::string firstScriptFailure;
     std::vector<std::string> faults;
 };
@@ -139,9 +146,49 @@ void RunLane(unsigned seed, int lane, int kills, LaneResult* out) {
         char clock[64];
         std::strftime(clock, sizeof clock, "%Y-%m-%dT%H:%M:%S+00:00", &tm);
         fs::path log = dir.path() / ("run-" + std::to_string(it) + ".log");
-        Child child = Spawn({"--headless", "--data-dir", data.string(), "--script", scriptFile.string(), "--fixed-dt",
-                             "0.02", "--clock", clock, "--ad-latency-ms", "0"},
-                            log);
+        const std::vector<std::string> args = {"--headless", "--data-dir", data.string(), "--script",
+                                               scriptFile.string(), "--fixed-dt", "0.02", "--clock", clock,
+                                               "--ad-latency-ms", "0"};
+        Child child = Spawn(args, log);
+        // Now and then a second copy starts on the same folder a moment later, racing the first
+        // through start-up: exactly one of the two may play, and the other leaves at once.
+        if (std::uniform_real_distribution<double>(0, 1)(rng) < kRivalShare) {
+            usleep(static_cast<useconds_t>(std::uniform_real_distribution<double>(0, 0.3)(rng) * 1e6));
+            fs::path rivalLog = dir.path() / ("rival-" + std::to_string(it) + ".log");
+            Child rival = Spawn(args, rivalLog);
+            std::string refusedBy;
+            auto t0 = std::chrono::steady_clock::now();
+            int rs = 0;
+            while (refusedBy.empty() && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(30)) {
+                for (Child* c : {&rival, &child}) {
+                    if (waitpid(c->pid, &rs, WNOHANG) != c->pid) continue;
+                    std::string outText = c->Output();
+                    bool refused = WIFEXITED(rs) && WEXITSTATUS(rs) == 3 &&
+                                   outText.find("is already running on the data folder") != std::string::npos;
+                    if (!refused)
+                        fault(it, "of two copies started together, one ended without being turned away; log:\n" +
+                                      outText);
+                    refusedBy = c == &rival ? "rival" : "first";
+                    break;
+                }
+                usleep(1000);
+            }
+            if (refusedBy.empty()) {
+                fault(it, "two copies of the game run on one data folder");
+                for (Child* c : {&rival, &child}) kill(c->pid, SIGKILL), waitpid(c->pid, &rs, 0);
+            }
+            if (!out->faults.empty()) break;
+            ++out->refusedCopies;
+            if (refusedBy == "first") {
+                std::error_code ec;
+                fs::remove(log, ec);
+                child = rival;
+                log = rivalLog;
+            } else {
+                std::error_code ec;
+                fs::remove(rivalLog, ec);
+            }
+        }
 
         bool early = std::uniform_real_distribution<double>(0, 1)(rng) < 0.2;
         std::string menuMark = "script: line " + std::to_string(menuLine + 1) + ":";
@@ -231,6 +278,15 @@ void RunLane(unsigned seed, int lane, int kills, LaneResult* out) {
                                   Describe(snapshot) + "\nafter: " + Describe(after));
             }
         }
+        // One admitted copy a start: a session that went through to its quit counted exactly one,
+        // and none ever counts two (two copies interleaving would lose or double it).
+        int starts = IntOf(after, "GameStartCount") - IntOf(previous, "GameStartCount");
+        bool completed = exited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (starts > 1) ++out->duplicated;
+        if (completed && starts < 1) ++out->lost;
+        if (starts > 1 || (completed && starts < 1))
+            fault(it, "the start count moved by " + std::to_string(starts) + " in one " +
+                          (completed ? "finished" : "killed") + " session");
         for (const char* key : kGrowing)
             if (IntOf(after, key) < IntOf(previous, key))
                 fault(it, std::string("\"") + key + "\" went back from " + std::to_string(IntOf(previous, key)) +
@@ -274,6 +330,9 @@ TEST(CrashSafety, ProgressSurvivesKillsAtRandomMoments) {
         total.menuChecks += r.menuChecks;
         total.scriptFailures += r.scriptFailures;
         total.newerAfterKill += r.newerAfterKill;
+        total.refusedCopies += r.refusedCopies;
+        total.lost += r.lost;
+        total.duplicated += r.duplicated;
         for (auto& f : r.faults) ADD_FAILURE() << f;
         if (total.firstScriptFailure.empty()) total.firstScriptFailure = r.firstScriptFailure;
         std::printf("lane: kills %d, finished sessions %d, coins %d, play time %d s, buses %d, levels open %d, "
@@ -283,6 +342,8 @@ TEST(CrashSafety, ProgressSurvivesKillsAtRandomMoments) {
     std::printf("seed %u: %d kills, %d menu checks after a restart, %d finished sessions, %d failed scripts, "
                 "%d kills where a commit landed between the stop and the kill\n",
                 seed, total.kills, total.menuChecks, total.completedRuns, total.scriptFailures, total.newerAfterKill);
+    std::printf("%d second copies turned away; %d lost and %d duplicated values\n", total.refusedCopies, total.lost,
+                total.duplicated);
     if (!total.firstScriptFailure.empty()) {
         // The failing step is the last script line the game logged.
         auto& out = total.firstScriptFailure;
