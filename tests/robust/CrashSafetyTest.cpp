@@ -150,6 +150,12 @@ void RunLane(unsigned seed, int lane, int kills, LaneResult* out) {
                                                scriptFile.string(), "--fixed-dt", "0.02", "--clock", clock,
                                                "--ad-latency-ms", "0"};
         Child child = Spawn(args, log);
+        auto isRefusal = [](int st, const std::string& text) {
+            return WIFEXITED(st) && WEXITSTATUS(st) == 3 &&
+                   text.find("is already running on the data folder") != std::string::npos;
+        };
+        // A first copy that played its whole session before the second one tried the lock.
+        int priorCompleted = 0;
         // Now and then a second copy starts on the same folder a moment later, racing the first
         // through start-up: exactly one of the two may play, and the other leaves at once.
         if (std::uniform_real_distribution<double>(0, 1)(rng) < kRivalShare) {
@@ -163,9 +169,15 @@ void RunLane(unsigned seed, int lane, int kills, LaneResult* out) {
                 for (Child* c : {&rival, &child}) {
                     if (waitpid(c->pid, &rs, WNOHANG) != c->pid) continue;
                     std::string outText = c->Output();
-                    bool refused = WIFEXITED(rs) && WEXITSTATUS(rs) == 3 &&
-                                   outText.find("is already running on the data folder") != std::string::npos;
-                    if (!refused)
+                    if (c == &child && WIFEXITED(rs) && WEXITSTATUS(rs) == 0) {
+                        // Sessions are short: this one was over before the race began, and the
+                        // second copy goes on as an ordinary next start.
+                        priorCompleted = 1;
+                        ++out->completedRuns;
+                        refusedBy = "nobody";
+                        break;
+                    }
+                    if (!isRefusal(rs, outText))
                         fault(it, "of two copies started together, one ended without being turned away; log:\n" +
                                       outText);
                     refusedBy = c == &rival ? "rival" : "first";
@@ -178,8 +190,8 @@ void RunLane(unsigned seed, int lane, int kills, LaneResult* out) {
                 for (Child* c : {&rival, &child}) kill(c->pid, SIGKILL), waitpid(c->pid, &rs, 0);
             }
             if (!out->faults.empty()) break;
-            ++out->refusedCopies;
-            if (refusedBy == "first") {
+            if (refusedBy != "nobody") ++out->refusedCopies;
+            if (refusedBy == "first" || refusedBy == "nobody") {
                 std::error_code ec;
                 fs::remove(log, ec);
                 child = rival;
@@ -215,7 +227,7 @@ void RunLane(unsigned seed, int lane, int kills, LaneResult* out) {
         } else {
             auto t0 = std::chrono::steady_clock::now();
             while (!reachedMenu && !exited && since(t0) < 90) waitExit(0.005);
-            if (!reachedMenu) {
+            if (!reachedMenu && !(priorCompleted && exited && isRefusal(status, child.Output()))) {
                 fault(it, "the game did not reach the main menu after a restart; log:\n" + child.Output());
                 if (!exited) kill(child.pid, SIGKILL), waitpid(child.pid, &status, 0);
                 break;
@@ -246,7 +258,9 @@ void RunLane(unsigned seed, int lane, int kills, LaneResult* out) {
                 fault(it, "the game died of signal " + std::to_string(WTERMSIG(status)) + "; log:\n" + child.Output());
                 break;
             }
-            if (WEXITSTATUS(status) != 0) {
+            if (priorCompleted && isRefusal(status, child.Output())) {
+                ++out->refusedCopies;  // it tried while the first was still finishing
+            } else if (WEXITSTATUS(status) != 0) {
                 ++out->scriptFailures;
                 if (out->firstScriptFailure.empty()) out->firstScriptFailure = child.Output();
             } else {
@@ -282,11 +296,14 @@ void RunLane(unsigned seed, int lane, int kills, LaneResult* out) {
         // and none ever counts two (two copies interleaving would lose or double it).
         int starts = IntOf(after, "GameStartCount") - IntOf(previous, "GameStartCount");
         bool completed = exited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        if (starts > 1) ++out->duplicated;
-        if (completed && starts < 1) ++out->lost;
-        if (starts > 1 || (completed && starts < 1))
-            fault(it, "the start count moved by " + std::to_string(starts) + " in one " +
-                          (completed ? "finished" : "killed") + " session");
+        bool refusedLate = priorCompleted && exited && isRefusal(status, child.Output());
+        int fewest = priorCompleted + (completed ? 1 : 0);
+        int most = priorCompleted + (refusedLate ? 0 : 1);
+        if (starts > most) ++out->duplicated;
+        if (starts < fewest) ++out->lost;
+        if (starts > most || starts < fewest)
+            fault(it, "the start count moved by " + std::to_string(starts) + " where " + std::to_string(fewest) +
+                          " to " + std::to_string(most) + " sessions started");
         for (const char* key : kGrowing)
             if (IntOf(after, key) < IntOf(previous, key))
                 fault(it, std::string("\"") + key + "\" went back from " + std::to_string(IntOf(previous, key)) +
