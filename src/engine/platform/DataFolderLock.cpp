@@ -30,6 +30,19 @@ std::string HolderPid(int fd) {
 
 }  // namespace
 
+bool PrepareDataFolder(const fs::path& dataDir, std::string* error) {
+    auto fail = [&](std::string message) {
+        if (error) *error = std::move(message);
+        return false;
+    };
+    if (dataDir.empty()) return fail("no data folder: neither XDG_DATA_HOME nor HOME is set; use --data-dir DIR");
+    std::error_code ec;
+    fs::create_directories(dataDir, ec);
+    if (ec) return fail("cannot create the data folder " + dataDir.string() + ": " + ec.message());
+    if (!fs::is_directory(dataDir, ec)) return fail("the data folder " + dataDir.string() + " is not a folder");
+    return true;
+}
+
 std::unique_ptr<DataFolderLock> DataFolderLock::Acquire(const fs::path& dataDir, std::string* error,
                                                         bool* heldElsewhere) {
     if (heldElsewhere) *heldElsewhere = false;
@@ -37,11 +50,7 @@ std::unique_ptr<DataFolderLock> DataFolderLock::Acquire(const fs::path& dataDir,
         if (error) *error = std::move(message);
         return nullptr;
     };
-    if (dataDir.empty()) return fail("no data folder: neither XDG_DATA_HOME nor HOME is set; use --data-dir DIR");
-    std::error_code ec;
-    fs::create_directories(dataDir, ec);
-    if (ec) return fail("cannot create the data folder " + dataDir.string() + ": " + ec.message());
-    if (!fs::is_directory(dataDir, ec)) return fail("the data folder " + dataDir.string() + " is not a folder");
+    if (!PrepareDataFolder(dataDir, error)) return nullptr;
 
     const fs::path path = dataDir / kDataFolderLockName;
     // A few rounds: each one either locks, refuses, or clears one thing out of the way.

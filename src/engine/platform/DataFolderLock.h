@@ -7,6 +7,9 @@ namespace sky {
 
 inline constexpr const char* kDataFolderLockName = "skybus.lock";
 
+// Creates the data folder if needed; false with the reason in *error when it cannot be used.
+bool PrepareDataFolder(const std::filesystem::path& dataDir, std::string* error);
+
 // One running game per data folder. Two copies on one folder would each keep their own copy of
 // the progress in memory and overwrite each other's saves (coins earned in one lost, a bus bought
 // in the other kept for free), so the second one must not start at all.

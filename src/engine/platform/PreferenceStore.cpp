@@ -22,6 +22,7 @@
 #include <unordered_set>
 #include <variant>
 
+#include "engine/platform/DataFolderLock.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/MoveAside.h"
 
@@ -914,11 +915,8 @@ std::unique_ptr<PreferenceStore> OpenPreferenceStore(const fs::path& dataDir, st
         if (error) *error = std::move(message);
         return nullptr;
     };
-    if (dataDir.empty()) return fail("no data folder: neither XDG_DATA_HOME nor HOME is set; use --data-dir DIR");
-    std::error_code ec;
-    fs::create_directories(dataDir, ec);
-    if (ec) return fail("cannot create the data folder " + dataDir.string() + ": " + ec.message());
-    if (!fs::is_directory(dataDir, ec)) return fail("the data folder " + dataDir.string() + " is not a folder");
+    std::string why;
+    if (!PrepareDataFolder(dataDir, &why)) return fail(why);
     // Permission bits say nothing for root or on a read-only mount; only a real write tells. The
     // name is a fresh random one each time, so a file left by an earlier run (or by a process with
     // the same pid in another container) never stands in the way.
