@@ -60,7 +60,10 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::string* 
         else if (a == "--version") cl.version = true;
         else if (a == "--headless") cl.headless = true;
         else if (a == "--demo") cl.demo = true;
-        else if (a == "--data-dir") { if (!value(cl.dataDir)) return fail("--data-dir needs a folder"); }
+        else if (a == "--data-dir") {
+            // An empty value must not quietly mean the default folder, the player's real progress.
+            if (!value(cl.dataDir) || cl.dataDir.empty()) return fail("--data-dir needs a folder");
+        }
         else if (a == "--script") { if (!value(cl.scriptFile)) return fail("--script needs a file"); }
         else if (a == "--screenshot-dir") { if (!value(cl.screenshotDir)) return fail("--screenshot-dir needs a folder"); }
         else if (a == "--assets") { if (!value(cl.assetsDir)) return fail("--assets needs a folder"); }

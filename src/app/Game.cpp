@@ -9,6 +9,7 @@
 #include "app/Demo.h"
 #include "app/GameSession.h"
 #include "app/ScriptRunner.h"
+#include "app/Window.h"
 #include "engine/core/Engine.h"
 #include "engine/platform/Memory.h"
 #include "engine/platform/PreferenceStore.h"
@@ -60,6 +61,10 @@ int RunGame(int argc, char** argv) {
     GameSession session(so);
     if (!session.ok()) {
         std::fprintf(stderr, "skybus: %s\n", session.error().c_str());
+        // Someone who double-clicked the game a second time sees no terminal; a scripted or
+        // timed run has nobody to close the message and must not wait for one.
+        if (!cl->headless && session.dataFolderInUse() && scriptText.empty() && cl->frames < 0)
+            DesktopWindow::ShowMessage("skybus", session.error());
         return 3;
     }
     if (!session.Start(cl->scene)) {
@@ -98,6 +103,11 @@ int RunGame(int argc, char** argv) {
 
     int code = engine.exitCode();
     if (session.script() && session.script()->failed()) code = 1;
+    std::string unsaved;
+    if (!session.SaveAll(&unsaved)) {
+        std::fprintf(stderr, "skybus: %s\n", unsaved.c_str());
+        if (code == 0) code = 4;
+    }
     if (cl->demo) std::printf("demo: %s\n", code == 0 ? "the bus reached the finish" : "failed");
     return code;
 }

@@ -1,5 +1,6 @@
 #include "app/GameSession.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <future>
 
@@ -10,6 +11,7 @@
 #include "engine/audio/SynthClips.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Registry.h"
+#include "engine/platform/DataFolderLock.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/PreferenceStore.h"
 #include "engine/time/DateTime.h"
@@ -44,8 +46,6 @@ std::filesystem::path DefaultAssetsDir() {
 }
 
 GameSession::GameSession(SessionOptions options) : options_(std::move(options)) {
-    // The first scene plays music: its synthesis runs while the window opens instead of after.
-    if (!options_.headless) SynthClips::PrewarmAsync();
     const auto clockStart = options_.clock.empty() ? std::nullopt : DateTime::ParseIso(options_.clock);
     if (!options_.clock.empty() && !clockStart) {
         error_ = "the clock needs a date-time like 2026-12-24T09:00:00+01:00, not \"" + options_.clock + "\"";
@@ -61,6 +61,11 @@ GameSession::GameSession(SessionOptions options) : options_(std::move(options)) 
         dataDir_ = tmpl;
         ownsDataDir_ = true;
     }
+    // First of all, so a second copy stops before it opens a window or touches the store.
+    folderLock_ = DataFolderLock::Acquire(dataDir_, &error_, &dataFolderInUse_);
+    if (!folderLock_) return;
+    // The first scene plays music: its synthesis runs while the window opens instead of after.
+    if (!options_.headless) SynthClips::PrewarmAsync();
     // The preference file opens on a thread of its own while the engine is built and the window
     // opens: on a first start that is the file's creation, which waits for the disk. The engine
     // takes the store over before the first scene loads; a folder that cannot be used is still
@@ -101,7 +106,7 @@ GameSession::GameSession(SessionOptions options) : options_(std::move(options)) 
 GameSession::~GameSession() {
     runner_.reset();
     if (engine_) {
-        SaveAll();
+        if (!savedForExit_) SaveAll();
         frontend_.reset();
         ads::MobileAds::DetachOverlays(*engine_);
     }
@@ -175,10 +180,27 @@ bool GameSession::RunScript(const std::string& text, double maxSeconds, std::str
     return true;
 }
 
-void GameSession::SaveAll() {
-    if (!engine_) return;
-    if (!engine_->prefs().Save()) Log("progress could not be saved");
-    engine_->prefs().Checkpoint();
+bool GameSession::SaveAll(std::string* failure) {
+    if (!engine_) return true;
+    savedForExit_ = true;
+    PreferenceStore& prefs = engine_->prefs();
+    // Long enough for a backup tool to finish its copy; short enough that closing the game
+    // does not look like a hang.
+    constexpr std::chrono::seconds kPatience{5};
+    bool saved = prefs.SaveWaiting(kPatience);
+    prefs.Checkpoint();
+    if (saved) return true;
+    auto keys = prefs.UnsavedKeys();
+    std::string list;
+    for (size_t i = 0; i < keys.size() && i < 20; ++i) list += (i ? ", " : "") + keys[i];
+    if (keys.size() > 20) list += " and " + std::to_string(keys.size() - 20) + " more";
+    std::string message = "progress not saved: " + std::to_string(keys.size()) + " changed value(s) (" + list +
+                          ") could not be written to " + prefs.File().string() + ": " + prefs.SaveError();
+    if (failure)
+        *failure = message;
+    else
+        Log(message);
+    return false;
 }
 
 }  // namespace sky

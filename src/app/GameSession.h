@@ -8,6 +8,7 @@
 
 namespace sky {
 
+class DataFolderLock;
 class Engine;
 class Frontend;
 class ScriptRunner;
@@ -32,9 +33,12 @@ public:
     GameSession(const GameSession&) = delete;
     GameSession& operator=(const GameSession&) = delete;
 
-    // False when set-up failed (data folder unusable, window could not open); see error().
+    // False when set-up failed (data folder unusable or in use by another copy of the game,
+    // window could not open); see error().
     bool ok() const { return ok_; }
     const std::string& error() const { return error_; }
+    // Set-up failed because another copy of the game runs on the same data folder.
+    bool dataFolderInUse() const { return dataFolderInUse_; }
 
     Engine& engine() { return *engine_; }
     const std::filesystem::path& dataDir() const { return dataDir_; }
@@ -55,8 +59,11 @@ public:
     bool BeginScript(const std::string& text, std::string* error);
     ScriptRunner* script() { return runner_.get(); }
 
-    // Saves and folds the store's log into its file (the quit path).
-    void SaveAll();
+    // The one way out that keeps progress, whatever asks the game to stop: saves everything
+    // still unsaved (waiting a few seconds for a lock held by another program) and folds the
+    // store's log into its file. False with *failure naming the values that did not reach the
+    // disk and why. The destructor calls it unless it ran already.
+    bool SaveAll(std::string* failure = nullptr);
 
     double fixedDt() const { return options_.fixedDt; }
 
@@ -66,6 +73,10 @@ private:
     std::string error_;
     std::filesystem::path dataDir_;
     bool ownsDataDir_ = false;
+    bool dataFolderInUse_ = false;
+    bool savedForExit_ = false;
+    // Before the engine: the folder stays locked until the store's last save is done.
+    std::unique_ptr<DataFolderLock> folderLock_;
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<Frontend> frontend_;
     std::unique_ptr<ScriptRunner> runner_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 
 #include "ads/MobileAds.h"
@@ -291,30 +292,38 @@ bool ScriptRunner::Step(const ScriptCommand& c) {
                 Fail(c, "the active scene is \"" + engine_.activeSceneName() + "\"");
             return true;
         case K::ExpectPref: {
+            // Checked against the file, not the game's memory: a value that never reached the
+            // disk is lost at the next crash, and a script must not call that a pass.
             PreferenceStore& p = engine_.prefs();
             const std::string& key = c.args[1];
             const std::string& want = c.args[2];
-            if (!p.HasKey(key)) {
+            if (p.IsUnsaved(key)) {
+                Fail(c, "\"" + key + "\" is not yet saved" + (p.HasKey(key) ? "" : " (its deletion)") +
+                            (p.SaveError().empty() ? "" : ": " + p.SaveError()));
+                return true;
+            }
+            std::optional<PreferenceStore::StoredValue> stored;
+            std::string error;
+            if (!p.ReadCommitted(key, &stored, &error)) {
+                Fail(c, "cannot read the store: " + error);
+                return true;
+            }
+            if (!stored) {
                 Fail(c, "\"" + key + "\" is not stored");
                 return true;
             }
-            const std::string sentinel = "\x01unset";
-            std::string s = p.GetString(key, sentinel);
             std::string got;
-            if (s != sentinel) {
-                got = s;
-            } else {
-                int i = p.GetInt(key, std::numeric_limits<int>::min());
-                if (i != std::numeric_limits<int>::min()) {
-                    got = std::to_string(i);
-                } else {
-                    float f = p.GetFloat(key, -3.4e38f);
+            switch (stored->kind) {
+                case PreferenceStore::StoredValue::Kind::String: got = stored->s; break;
+                case PreferenceStore::StoredValue::Kind::Int: got = std::to_string(stored->i); break;
+                case PreferenceStore::StoredValue::Kind::Float: {
                     char* end = nullptr;
                     double w = std::strtod(want.c_str(), &end);
-                    if (*end == '\0' && std::fabs(w - f) < 1e-4) return true;
+                    if (*end == '\0' && std::fabs(w - stored->f) < 1e-4) return true;
                     std::ostringstream os;
-                    os << f;
+                    os << stored->f;
                     got = os.str();
+                    break;
                 }
             }
             if (got != want) Fail(c, "\"" + key + "\" holds " + got);

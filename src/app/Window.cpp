@@ -96,6 +96,10 @@ namespace {
 bool g_eventsPrepared = false;
 }  // namespace
 
+bool DesktopWindow::ShowMessage(const std::string& title, const std::string& text) {
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr) == 0;
+}
+
 void DesktopWindow::Prepare() {
     // Threads start before the driver loads: starting one while it loads waits for the dynamic
     // loader. The event subsystem opens its desktop-bus library, which would wait likewise.

@@ -65,6 +65,9 @@ public:
     // on threads of their own, and SDL's event subsystem, which the next Open() takes over. Open()
     // calls it itself; calling it earlier lets that work overlap other start-up work.
     static void Prepare();
+    // A message for a person who started the game and will not see a terminal: a small window of
+    // its own, closed with its button. Returns at once (false) when there is no display.
+    static bool ShowMessage(const std::string& title, const std::string& text);
     // Fails cleanly (false, reason in *error, nothing left open) when there is no display or no
     // GL 3.3 core context.
     bool Open(Engine& engine, std::string* error, const WindowOptions& options = {});

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "app/GameSession.h"
 #include "app/ScriptRunner.h"
@@ -16,6 +17,7 @@ public:
     void OnAdd(int n) {
         int v = engine().prefs().GetInt("clicks", 0) + n;
         engine().prefs().SetInt("clicks", v);
+        engine().prefs().Save();
     }
     static void Reflect(TypeBuilder<ClickCounter>& t) { t.Handler("OnAdd", &ClickCounter::OnAdd); }
 };
@@ -67,6 +69,26 @@ TEST_F(ScriptSessionTest, FailingStepsNameTheLineAndTheReason) {
         EXPECT_FALSE(s->RunScript(c.script, 30, &failure)) << c.script;
         EXPECT_NE(failure.find(c.reason), std::string::npos) << c.script << " -> " << failure;
     }
+}
+
+// What a script checks is what a restart would find, never the game's memory alone.
+TEST_F(ScriptSessionTest, ExpectPrefReadsTheFileAndSaysWhatIsNotYetSaved) {
+    auto s = Session();
+    PreferenceStore& prefs = s->engine().prefs();
+    prefs.SetInt("Curreny", 600);
+    std::string failure;
+    EXPECT_FALSE(s->RunScript("expect pref Curreny 600", 30, &failure));
+    EXPECT_NE(failure.find("\"Curreny\" is not yet saved"), std::string::npos) << failure;
+
+    ASSERT_TRUE(prefs.Save());
+    EXPECT_TRUE(s->RunScript("expect pref Curreny 600", 30, &failure)) << failure;
+    // Another program changes the file under the game: the script sees the file.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((s->dataDir() / kPreferenceFileName).c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE prefs SET value = 5 WHERE key = 'Curreny'", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    EXPECT_FALSE(s->RunScript("expect pref Curreny 600", 30, &failure));
+    EXPECT_NE(failure.find("\"Curreny\" holds 5"), std::string::npos) << failure;
 }
 
 TEST(ScriptParseTest, RejectsMalformedLinesWithTheirNumber) {

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -590,6 +592,220 @@ TEST_F(PreferenceStoreTest, OpenPreferenceStoreCreatesTheFolderOrSaysWhyNot) {
     }
     EXPECT_NE(error.find("--data-dir"), std::string::npos) << error;
     EXPECT_EQ(ReadFile(dir.path() / "plainfile"), "x");
+}
+
+TEST_F(PreferenceStoreTest, AStaleWriteTestFileNeverStopsTheStart) {
+    // Left by an earlier run, or by a process with this very pid in another container.
+    for (int pid : {getpid(), getpid() + 1, 1}) WriteFile(dir.path() / (".write-test-" + std::to_string(pid)), "");
+    std::string error;
+    EXPECT_NE(OpenPreferenceStore(dir.path(), &error), nullptr) << error;
+}
+
+// Another database, left open with its changes still in its own log, so the log can be copied.
+struct ForeignDatabase {
+    sqlite3* db = nullptr;
+    ForeignDatabase(const fs::path& file, const char* journalMode, int pageSize = 4096) {
+        sqlite3_open(file.c_str(), &db);
+        std::string setup = "PRAGMA page_size=" + std::to_string(pageSize) + "; PRAGMA journal_mode=" + journalMode +
+                            "; PRAGMA wal_autocheckpoint=0; PRAGMA cache_size=1;"
+                            "CREATE TABLE scores(name TEXT, points INT);";
+        sqlite3_exec(db, setup.c_str(), nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
+                         "INSERT INTO scores SELECT hex(randomblob(40)), i FROM n",
+                     nullptr, nullptr, nullptr);
+    }
+    // A rollback journal is only there while a transaction runs.
+    void HoldWriteTransaction() {
+        sqlite3_exec(db, "BEGIN; UPDATE scores SET name = hex(randomblob(40));", nullptr, nullptr, nullptr);
+    }
+    ~ForeignDatabase() {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+};
+
+// Whatever lies beside the store that is not the store's own is moved aside as it is, and
+// nothing of it reaches the player's file. Opening never waits on a pipe.
+TEST_F(PreferenceStoreTest, StrangersBesideTheStoreAreMovedAsideAndNeverReplayed) {
+    TempDir other;
+    const fs::path otherDb = other.path() / "other.db";
+    ForeignDatabase walDb(otherDb, "WAL");
+    ForeignDatabase smallPages(other.path() / "small.db", "WAL", 1024);
+    ForeignDatabase journalDb(other.path() / "journal.db", "DELETE");
+    journalDb.HoldWriteTransaction();
+    ASSERT_GT(fs::file_size(otherDb.string() + "-wal"), 0u);
+    ASSERT_GT(fs::file_size(other.path() / "journal.db-journal"), 0u);
+
+    struct Case {
+        const char* name;
+        const char* suffix;
+        std::function<void(const fs::path& side)> make;
+        const char* reason;
+    };
+    auto copyOf = [](fs::path from) { return [from](const fs::path& to) { fs::copy_file(from, to); }; };
+    const Case cases[] = {
+        {"another database's log", "-wal", copyOf(otherDb.string() + "-wal"), "replaying it would damage the store"},
+        {"a log with other page sizes", "-wal", copyOf(other.path() / "small.db-wal"), "its pages are 1024 bytes"},
+        {"text where the log goes", "-wal", [](const fs::path& f) { WriteFile(f, std::string(200, 'n')); },
+         "not a database log"},
+        {"another database's journal", "-journal", copyOf(other.path() / "journal.db-journal"),
+         "replaying it would damage the store"},
+        {"text where the journal goes", "-journal", [](const fs::path& f) { WriteFile(f, std::string(200, 'n')); },
+         "not a journal"},
+        {"a pipe as the log", "-wal", [](const fs::path& f) { mkfifo(f.c_str(), 0644); }, "named pipe"},
+        {"a pipe as the journal", "-journal", [](const fs::path& f) { mkfifo(f.c_str(), 0644); }, "named pipe"},
+        {"a pipe as the index", "-shm", [](const fs::path& f) { mkfifo(f.c_str(), 0644); }, "named pipe"},
+        {"a directory as the log", "-wal", [](const fs::path& f) { fs::create_directory(f); }, "directory"},
+        {"a directory as the index", "-shm", [](const fs::path& f) { fs::create_directory(f); }, "directory"},
+        {"a link to another database's log", "-wal",
+         [&](const fs::path& f) { fs::create_symlink(otherDb.string() + "-wal", f); }, "symbolic link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir data;
+        const fs::path file = data.path() / kPreferenceFileName;
+        {
+            PreferenceStore store(file);
+            store.SetInt("Curreny", 100);
+            store.SetString("Gdpr", "ShowRelevant");
+            ASSERT_TRUE(store.Save());
+            ASSERT_TRUE(store.Checkpoint());
+        }
+        const std::string playerBytes = ReadFile(file);
+        const fs::path side = file.string() + c.suffix;
+        c.make(side);
+        const bool plain = fs::is_regular_file(fs::symlink_status(side));
+        const std::string strangerBytes = plain ? ReadFile(side) : "";
+        log.Clear();
+        {
+            PreferenceStore store(file);
+            ASSERT_TRUE(store.IsPersistent()) << store.OpenError();
+            EXPECT_EQ(store.GetInt("Curreny"), 100);
+            EXPECT_EQ(store.GetString("Gdpr"), "ShowRelevant");
+            EXPECT_EQ(ReadFile(file), playerBytes) << "the player's file is untouched by the open";
+            store.SetInt("Curreny", 600);
+            EXPECT_TRUE(store.Save());
+        }
+        EXPECT_EQ(log.Count(side.string() + " does not belong to the store"), 1)
+            << ::testing::PrintToString(log.lines());
+        EXPECT_TRUE(log.Contains(c.reason)) << ::testing::PrintToString(log.lines());
+        std::vector<fs::path> kept;
+        for (const auto& e : fs::directory_iterator(data.path()))
+            if (e.path().filename().string().starts_with(side.filename().string() + ".foreign-")) kept.push_back(e.path());
+        ASSERT_EQ(kept.size(), 1u);
+        if (plain) {
+            EXPECT_EQ(ReadFile(kept[0]), strangerBytes) << "the stranger is kept as it was";
+        }
+        EXPECT_TRUE(BrokenCopies(data.path()).empty());
+        EXPECT_EQ(PreferenceStore(file).GetInt("Curreny"), 600);
+    }
+}
+
+// Only what SQLite needs to read and write the table matters, not how its CREATE was spelt; a
+// table that would refuse or convert some values is rebuilt, with the old store kept beside it.
+TEST_F(PreferenceStoreTest, AStoreWrittenSlightlyDifferentlyIsKept) {
+    const fs::path seeds = fs::path(SKYBUS_SOURCE_ASSETS) / ".." / "fuzz" / "seeds" / "prefs";
+    struct Case {
+        const char* name;
+        std::string create;  // empty: the seed file
+        bool rebuilt;
+    };
+    const Case cases[] = {
+        {"space before the bracket",
+         "CREATE TABLE prefs (key TEXT PRIMARY KEY, type TEXT NOT NULL CHECK (type IN ('int','float','string')), value NOT NULL)",
+         false},
+        {"no constraints, quoted name", "CREATE TABLE \"prefs\"(key TEXT PRIMARY KEY, type TEXT, value)", false},
+        {"other case and spacing", "create table prefs ( KEY text primary key , Type varchar(10) , VALUE )", false},
+        {"key as a table constraint", "CREATE TABLE prefs(key TEXT, type TEXT, value, PRIMARY KEY(key))", false},
+        {"with an index of its own", "CREATE TABLE prefs(key TEXT PRIMARY KEY, type TEXT, value); CREATE INDEX t ON prefs(type)",
+         false},
+        {"a value column that converts text to numbers", "CREATE TABLE prefs(key TEXT PRIMARY KEY, type TEXT, value NUMERIC)",
+         true},
+        {"a CHECK that refuses floats", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir data;
+        const fs::path file = data.path() / kPreferenceFileName;
+        if (c.create.empty()) {
+            fs::copy_file(seeds / "other-check-constraint", file);
+        } else {
+            sqlite3* db = nullptr;
+            sqlite3_open(file.c_str(), &db);
+            ASSERT_EQ(sqlite3_exec(db, c.create.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_exec(db, "INSERT INTO prefs VALUES ('Curreny', 'int', 100), ('Gdpr', 'string', 'ShowRelevant')",
+                         nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+        }
+        const std::vector<std::string> rowsBefore = Query(file, "SELECT key, type, value FROM prefs ORDER BY key");
+        log.Clear();
+        {
+            PreferenceStore store(file);
+            ASSERT_TRUE(store.IsPersistent()) << store.OpenError();
+            if (!c.create.empty()) {
+                EXPECT_EQ(store.GetInt("Curreny"), 100);
+                EXPECT_EQ(store.GetString("Gdpr"), "ShowRelevant");
+            }
+            store.SetFloat("SoundVolume", -80.0f);
+            store.SetString("PrivacyLink", "12");
+            store.SetInt("Curreny", 600);
+            EXPECT_TRUE(store.Save()) << ::testing::PrintToString(log.lines());
+        }
+        EXPECT_FALSE(log.Contains("moved it to")) << ::testing::PrintToString(log.lines());
+        EXPECT_TRUE(BrokenCopies(data.path()).empty());
+        std::vector<fs::path> copies;
+        for (const auto& e : fs::directory_iterator(data.path()))
+            if (e.path().filename().string().starts_with("prefs.sqlite3.before-repair-")) copies.push_back(e.path());
+        ASSERT_EQ(copies.size(), c.rebuilt ? 1u : 0u);
+        if (c.rebuilt) {
+            EXPECT_EQ(Query(copies[0], "SELECT key, type, value FROM prefs ORDER BY key"), rowsBefore);
+        }
+        PreferenceStore again(file);
+        EXPECT_EQ(again.GetInt("Curreny"), 600);
+        EXPECT_EQ(again.GetFloat("SoundVolume"), -80.0f);
+        EXPECT_EQ(again.GetString("PrivacyLink"), "12") << "a text that looks like a number stays text";
+    }
+}
+
+// Another program holding the write lock (a shell in a transaction, a backup tool): saves fail
+// at once instead of stalling the frame, keep everything in memory and land once the lock goes.
+TEST_F(PreferenceStoreTest, ALockHeldByAnotherProgramDelaysSavesWithoutWaiting) {
+    PreferenceStore store(File());
+    store.SetInt("Curreny", 100);
+    ASSERT_TRUE(store.Save());
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(File().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    store.SetInt("Curreny", 600);
+    store.SetInt("Level2IsLocked", 0);
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(store.Save());
+    std::printf("a save behind another program's lock returned after %.3f ms\n",
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    store.RetryFailedSave();
+    EXPECT_FALSE(store.SaveWaiting(std::chrono::milliseconds(50)));
+    double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(waited, 1.0) << "a save behind a lock must not wait for it";
+    EXPECT_EQ(store.UnsavedKeys(), (std::vector<std::string>{"Curreny", "Level2IsLocked"}));
+    EXPECT_NE(store.SaveError().find("locked"), std::string::npos) << store.SaveError();
+    EXPECT_EQ(log.Count("could not save"), 1);
+    std::optional<PreferenceStore::StoredValue> committed;
+    ASSERT_TRUE(store.ReadCommitted("Curreny", &committed, nullptr));
+    ASSERT_TRUE(committed);
+    EXPECT_EQ(committed->i, 100) << "a reader sees the last commit while the lock is held";
+
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    // The frame's retry comes a moment later, without the game saving again.
+    for (int i = 0; i < 200 && store.HasUnsavedChanges(); ++i) {
+        usleep(5000);
+        store.RetryFailedSave();
+    }
+    EXPECT_FALSE(store.HasUnsavedChanges());
+    EXPECT_TRUE(store.SaveError().empty());
+    sqlite3_close(other);
+    EXPECT_EQ(Query(File(), "SELECT key, value FROM prefs ORDER BY key"),
+              (std::vector<std::string>{"Curreny|600", "Level2IsLocked|0"}));
 }
 
 }  // namespace

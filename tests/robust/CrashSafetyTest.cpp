@@ -3,6 +3,9 @@
 // with SIGKILL at seeded random moments. After every kill the store must be intact and hold
 // exactly what the game had committed, and the next start must reach the main menu.
 //
+// Some starts race a second copy of the game against the first on the same folder: one of the
+// two must be turned away at once, and the start count must move by one, never zero or two.
+//
 // SKYBUS_KILL_SEED and SKYBUS_KILLS override the seed and the number of kills; a failure prints
 // the seed, the lane and the iteration so the run can be repeated.
 #include <gtest/gtest.h>
@@ -22,6 +25,7 @@ using namespace robust;
 namespace {
 
 constexpr int kLanes = 5;  // independent data folders, each with its own game process
+constexpr double kRivalShare = 0.3;  // starts that race a second copy against the first
 
 struct BusOffer {
     int index;
@@ -105,6 +109,9 @@ struct LaneResult {
     int busesOwned = 0;
     int levelsUnlocked = 0;
     int claims = 0;
+    int refusedCopies = 0;
+    int lost = 0;
+    int duplicated = 0;
     std::string firstScriptFailure;
     std::vector<std::string> faults;
 };
@@ -139,9 +146,61 @@ void RunLane(unsigned seed, int lane, int kills, LaneResult* out) {
         char clock[64];
         std::strftime(clock, sizeof clock, "%Y-%m-%dT%H:%M:%S+00:00", &tm);
         fs::path log = dir.path() / ("run-" + std::to_string(it) + ".log");
-        Child child = Spawn({"--headless", "--data-dir", data.string(), "--script", scriptFile.string(), "--fixed-dt",
-                             "0.02", "--clock", clock, "--ad-latency-ms", "0"},
-                            log);
+        const std::vector<std::string> args = {"--headless", "--data-dir", data.string(), "--script",
+                                               scriptFile.string(), "--fixed-dt", "0.02", "--clock", clock,
+                                               "--ad-latency-ms", "0"};
+        Child child = Spawn(args, log);
+        auto isRefusal = [](int st, const std::string& text) {
+            return WIFEXITED(st) && WEXITSTATUS(st) == 3 &&
+                   text.find("is already running on the data folder") != std::string::npos;
+        };
+        // A first copy that played its whole session before the second one tried the lock.
+        int priorCompleted = 0;
+        // Now and then a second copy starts on the same folder a moment later, racing the first
+        // through start-up: exactly one of the two may play, and the other leaves at once.
+        if (std::uniform_real_distribution<double>(0, 1)(rng) < kRivalShare) {
+            usleep(static_cast<useconds_t>(std::uniform_real_distribution<double>(0, 0.3)(rng) * 1e6));
+            fs::path rivalLog = dir.path() / ("rival-" + std::to_string(it) + ".log");
+            Child rival = Spawn(args, rivalLog);
+            std::string refusedBy;
+            auto t0 = std::chrono::steady_clock::now();
+            int rs = 0;
+            while (refusedBy.empty() && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(30)) {
+                for (Child* c : {&rival, &child}) {
+                    if (waitpid(c->pid, &rs, WNOHANG) != c->pid) continue;
+                    std::string outText = c->Output();
+                    if (c == &child && WIFEXITED(rs) && WEXITSTATUS(rs) == 0) {
+                        // Sessions are short: this one was over before the race began, and the
+                        // second copy goes on as an ordinary next start.
+                        priorCompleted = 1;
+                        ++out->completedRuns;
+                        refusedBy = "nobody";
+                        break;
+                    }
+                    if (!isRefusal(rs, outText))
+                        fault(it, "of two copies started together, one ended without being turned away; log:\n" +
+                                      outText);
+                    refusedBy = c == &rival ? "rival" : "first";
+                    break;
+                }
+                usleep(1000);
+            }
+            if (refusedBy.empty()) {
+                fault(it, "two copies of the game run on one data folder");
+                for (Child* c : {&rival, &child}) kill(c->pid, SIGKILL), waitpid(c->pid, &rs, 0);
+            }
+            if (!out->faults.empty()) break;
+            if (refusedBy != "nobody") ++out->refusedCopies;
+            if (refusedBy == "first" || refusedBy == "nobody") {
+                std::error_code ec;
+                fs::remove(log, ec);
+                child = rival;
+                log = rivalLog;
+            } else {
+                std::error_code ec;
+                fs::remove(rivalLog, ec);
+            }
+        }
 
         bool early = std::uniform_real_distribution<double>(0, 1)(rng) < 0.2;
         std::string menuMark = "script: line " + std::to_string(menuLine + 1) + ":";
@@ -168,7 +227,7 @@ void RunLane(unsigned seed, int lane, int kills, LaneResult* out) {
         } else {
             auto t0 = std::chrono::steady_clock::now();
             while (!reachedMenu && !exited && since(t0) < 90) waitExit(0.005);
-            if (!reachedMenu) {
+            if (!reachedMenu && !(priorCompleted && exited && isRefusal(status, child.Output()))) {
                 fault(it, "the game did not reach the main menu after a restart; log:\n" + child.Output());
                 if (!exited) kill(child.pid, SIGKILL), waitpid(child.pid, &status, 0);
                 break;
@@ -199,7 +258,9 @@ void RunLane(unsigned seed, int lane, int kills, LaneResult* out) {
                 fault(it, "the game died of signal " + std::to_string(WTERMSIG(status)) + "; log:\n" + child.Output());
                 break;
             }
-            if (WEXITSTATUS(status) != 0) {
+            if (priorCompleted && isRefusal(status, child.Output())) {
+                ++out->refusedCopies;  // it tried while the first was still finishing
+            } else if (WEXITSTATUS(status) != 0) {
                 ++out->scriptFailures;
                 if (out->firstScriptFailure.empty()) out->firstScriptFailure = child.Output();
             } else {
@@ -231,6 +292,18 @@ void RunLane(unsigned seed, int lane, int kills, LaneResult* out) {
                                   Describe(snapshot) + "\nafter: " + Describe(after));
             }
         }
+        // One admitted copy a start: a session that went through to its quit counted exactly one,
+        // and none ever counts two (two copies interleaving would lose or double it).
+        int starts = IntOf(after, "GameStartCount") - IntOf(previous, "GameStartCount");
+        bool completed = exited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        bool refusedLate = priorCompleted && exited && isRefusal(status, child.Output());
+        int fewest = priorCompleted + (completed ? 1 : 0);
+        int most = priorCompleted + (refusedLate ? 0 : 1);
+        if (starts > most) ++out->duplicated;
+        if (starts < fewest) ++out->lost;
+        if (starts > most || starts < fewest)
+            fault(it, "the start count moved by " + std::to_string(starts) + " where " + std::to_string(fewest) +
+                          " to " + std::to_string(most) + " sessions started");
         for (const char* key : kGrowing)
             if (IntOf(after, key) < IntOf(previous, key))
                 fault(it, std::string("\"") + key + "\" went back from " + std::to_string(IntOf(previous, key)) +
@@ -274,6 +347,9 @@ TEST(CrashSafety, ProgressSurvivesKillsAtRandomMoments) {
         total.menuChecks += r.menuChecks;
         total.scriptFailures += r.scriptFailures;
         total.newerAfterKill += r.newerAfterKill;
+        total.refusedCopies += r.refusedCopies;
+        total.lost += r.lost;
+        total.duplicated += r.duplicated;
         for (auto& f : r.faults) ADD_FAILURE() << f;
         if (total.firstScriptFailure.empty()) total.firstScriptFailure = r.firstScriptFailure;
         std::printf("lane: kills %d, finished sessions %d, coins %d, play time %d s, buses %d, levels open %d, "
@@ -283,6 +359,8 @@ TEST(CrashSafety, ProgressSurvivesKillsAtRandomMoments) {
     std::printf("seed %u: %d kills, %d menu checks after a restart, %d finished sessions, %d failed scripts, "
                 "%d kills where a commit landed between the stop and the kill\n",
                 seed, total.kills, total.menuChecks, total.completedRuns, total.scriptFailures, total.newerAfterKill);
+    std::printf("%d second copies turned away; %d lost and %d duplicated values\n", total.refusedCopies, total.lost,
+                total.duplicated);
     if (!total.firstScriptFailure.empty()) {
         // The failing step is the last script line the game logged.
         auto& out = total.firstScriptFailure;

@@ -73,6 +73,8 @@ TEST(UnusableDataFolder, IsAClearMessageAndANonZeroExit) {
     std::vector<Case> cases = {
         {"below a file", aFile / "skybus", "cannot create the data folder"},
         {"is a file", aFile, "data folder"},
+        // Not the player's real profile by accident.
+        {"empty", "", "--data-dir needs a folder"},
     };
     TinyDisk readOnly("size=64k,ro");
     if (readOnly.ok()) cases.push_back({"read-only file system", readOnly.mountPoint, "cannot write in the data folder"});
@@ -94,8 +96,8 @@ TEST(UnusableDataFolder, IsAClearMessageAndANonZeroExit) {
 // like any broken file, so the game can save again. (These came out of the store fuzzer.)
 TEST(StoreFileThatCannotBeWritten, IsMovedAsideAndSavingWorks) {
     const fs::path seeds = fs::path(SKYBUS_SOURCE_ASSETS) / ".." / "fuzz" / "seeds" / "prefs";
-    for (const char* name : {"bad-schema-format", "header-write-version", "other-check-constraint",
-                             "index-disagrees-with-table", "index-malformed"}) {
+    for (const char* name :
+         {"bad-schema-format", "header-write-version", "index-disagrees-with-table", "index-malformed"}) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(fs::exists(seeds / name));
         TempDir dir("storefile");

@@ -79,6 +79,8 @@ void Engine::Frame(double realDt) {
     // Summed in double from the real step: float sums lose a step now and then at scale 0.5.
     double scaledStep = std::max(0.0, realDt) * static_cast<double>(time_.timeScale());
     queue_->Drain();
+    // A save refused by another program's lock is tried again here, off the game's own path.
+    prefs_->RetryFailedSave();
     input_->BeginFrame();
     ui_->ProcessPointer();
 

@@ -3,10 +3,13 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -19,7 +22,9 @@
 #include <unordered_set>
 #include <variant>
 
+#include "engine/platform/DataFolderLock.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/MoveAside.h"
 
 namespace sky {
 namespace fs = std::filesystem;
@@ -40,6 +45,12 @@ constexpr const char* kCreateTable =
 // frames (~16 MB) Save() folds it back once, accepting one slow save per hour or so of play.
 constexpr int kWalFrameLimit = 4096;
 
+// How long opening waits for another program that holds the file locked.
+constexpr int kOpenPatienceMs = 3000;
+
+// How often a frame tries again while another program keeps the store locked.
+constexpr auto kRetryInterval = std::chrono::milliseconds(250);
+
 const char* TypeName(const Value& v) {
     switch (v.index()) {
         case 0: return "int";
@@ -56,15 +67,6 @@ bool SameValue(const Value& a, const Value& b) {
         return std::memcmp(&x, &y, sizeof x) == 0;
     }
     return a == b;
-}
-
-std::string UtcStamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
-    return buf;
 }
 
 bool Exists(const fs::path& p) {
@@ -116,6 +118,100 @@ bool IsCorruptionCode(int rc) {
            primary == SQLITE_ERROR;
 }
 
+uint32_t BigEndian32(const unsigned char* p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
+
+// Reads the first bytes of a file that lstat already found to be a plain one; never blocks, even
+// if it was swapped for a pipe in between.
+bool ReadHead(const fs::path& p, unsigned char* out, size_t n) {
+    int fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::pread(fd, out, n, 0) == static_cast<ssize_t>(n);
+    ::close(fd);
+    return ok;
+}
+
+// The database's page size from its header; 0 when it cannot be read.
+uint32_t DatabasePageSize(const fs::path& file) {
+    unsigned char h[18];
+    if (!ReadHead(file, h, sizeof h)) return 0;
+    uint32_t size = (uint32_t{h[16]} << 8) | h[17];
+    return size == 1 ? 65536 : size;
+}
+
+std::string KindOf(const struct stat& st) {
+    if (S_ISDIR(st.st_mode)) return "it is a directory";
+    if (S_ISLNK(st.st_mode)) return "it is a symbolic link";
+    if (S_ISFIFO(st.st_mode)) return "it is a named pipe";
+    if (S_ISSOCK(st.st_mode)) return "it is a socket";
+    return "it is a device";
+}
+
+// A write-ahead log SQLite would replay: its header must be a log header with an intact checksum
+// and the store's page size. Returns what is wrong, or "" when the header fits.
+std::string JudgeWalHeader(const fs::path& wal, uint32_t pageSize) {
+    unsigned char h[32];
+    if (!ReadHead(wal, h, sizeof h)) return "it is too short to be a database log";
+    uint32_t magic = BigEndian32(h);
+    if ((magic & 0xFFFFFFFEu) != 0x377f0682u) return "it is not a database log";
+    const bool bigEndian = magic & 1;
+    uint32_t s0 = 0, s1 = 0;
+    for (int i = 0; i < 24; i += 8) {
+        auto word = [&](int at) {
+            uint32_t be = BigEndian32(h + at);
+            return bigEndian ? be : __builtin_bswap32(be);
+        };
+        s0 += word(i) + s1;
+        s1 += word(i + 4) + s0;
+    }
+    if (s0 != BigEndian32(h + 24) || s1 != BigEndian32(h + 28)) return "its header is damaged";
+    uint32_t logPage = BigEndian32(h + 8);
+    if (logPage != pageSize)
+        return "its pages are " + std::to_string(logPage) + " bytes, the store's " + std::to_string(pageSize);
+    return {};
+}
+
+// The same for a rollback journal, which SQLite would play back into the file when it opens it.
+std::string JudgeJournalHeader(const fs::path& journal, uint32_t pageSize) {
+    static const unsigned char kMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+    unsigned char h[28];
+    if (!ReadHead(journal, h, sizeof h)) return "it is too short to be a journal";
+    if (std::memcmp(h, kMagic, sizeof kMagic) != 0) return "it is not a journal";
+    uint32_t page = BigEndian32(h + 24);
+    if (page != pageSize)
+        return "its pages are " + std::to_string(page) + " bytes, the store's " + std::to_string(pageSize);
+    return {};
+}
+
+// Copies a plain file for a trial run, refusing anything larger than a store's log can get.
+bool CopyForTrial(const fs::path& from, const fs::path& to, std::string* why) {
+    constexpr off_t kLimit = off_t{256} << 20;
+    int fd = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *why = std::string("cannot read it: ") + std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kLimit) {
+        ::close(fd);
+        *why = "it is far larger than any log of this store";
+        return false;
+    }
+    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    char buf[65536];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0) out.write(buf, n);
+    ::close(fd);
+    out.close();
+    if (n < 0 || !out) {
+        *why = "cannot copy it for a look";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 struct PreferenceStore::Impl {
@@ -135,6 +231,10 @@ struct PreferenceStore::Impl {
     int loggedSaveFailure = 0;  // result code of the failure already logged; 0 while saves work
     int loggedCheckpointFailure = 0;
     int walFrames = 0;
+    bool trial = false;  // a scratch copy opened to judge the files beside the store: says nothing
+    bool lastSaveFailed = false;
+    std::string lastSaveError;
+    std::chrono::steady_clock::time_point lastAttempt{};
 
     explicit Impl(fs::path f) : file(std::move(f)) {}
 
@@ -189,12 +289,15 @@ struct PreferenceStore::Impl {
         return SQLITE_OK;
     }
 
-    // An existing prefs table must look like ours; anything else in the file means it belongs to
-    // something else and is not ours to write into.
-    OpenResult CheckSchema(bool* empty, std::string* why) {
+    // An existing prefs table must be one the game can read and write: the columns key, type and
+    // value, the key unique, and nothing that turns a value into another type on the way in. How
+    // its CREATE statement is spelt (spacing, quotes, missing NOT NULL or CHECK) does not matter.
+    // Anything else in the file beside its indexes means it belongs to something else.
+    OpenResult CheckSchema(bool* empty, bool* needsTightening, std::string* why) {
+        *needsTightening = false;
         sqlite3_stmt* stmt = nullptr;
         int rc = sqlite3_prepare_v2(
-            db, "SELECT type, name, sql FROM sqlite_schema WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
+            db, "SELECT type, name, tbl_name, sql FROM sqlite_schema WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
             -1, &stmt, nullptr);
         if (rc != SQLITE_OK) {
             *why = DbError(rc);
@@ -202,16 +305,20 @@ struct PreferenceStore::Impl {
         }
         int objects = 0;
         bool prefsTable = false;
-        bool sameSql = false;
+        bool foreign = false;
+        bool canonical = false;
+        auto text = [&](int c) {
+            auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+            return std::string(t ? t : "");
+        };
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
             ++objects;
-            auto* type = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-            auto* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
-            auto* sql = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
-            if (type && name && std::strcmp(type, "table") == 0 && std::strcmp(name, "prefs") == 0) {
+            std::string type = text(0), name = text(1), table = text(2);
+            if (type == "table" && name == "prefs") {
                 prefsTable = true;
-                // Same columns with another CHECK would load and then refuse every save.
-                sameSql = sql && std::strcmp(sql, kCreateTable) == 0;
+                canonical = text(3) == kCreateTable;
+            } else if (!(type == "index" && table == "prefs")) {
+                foreign = true;
             }
         }
         sqlite3_finalize(stmt);
@@ -223,32 +330,112 @@ struct PreferenceStore::Impl {
             *empty = true;
             return OpenResult::Ok;
         }
-        if (objects != 1 || !prefsTable) {
+        if (!prefsTable || foreign) {
             *why = "it holds other tables than the preferences table";
             return OpenResult::Broken;
         }
-        rc = sqlite3_prepare_v2(db, "SELECT name, type, \"notnull\", pk FROM pragma_table_info('prefs')",
-                                -1, &stmt, nullptr);
+        if (canonical) return OpenResult::Ok;
+
+        rc = sqlite3_prepare_v2(db, "SELECT lower(name), upper(type), pk FROM pragma_table_info('prefs')", -1, &stmt,
+                                nullptr);
         if (rc != SQLITE_OK) {
             *why = DbError(rc);
             return OpenResult::Failed;
         }
-        std::string shape;
+        std::string columns;
+        bool convertsValues = false;
+        int keys = 0;
+        bool keyIsKey = false;
         while (sqlite3_step(stmt) == SQLITE_ROW) {
-            auto* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-            auto* type = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
-            std::string declared = type ? type : "";
-            for (char& c : declared) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            shape += std::string(name ? name : "") + ":" + declared + ":" +
-                     std::to_string(sqlite3_column_int(stmt, 2)) + ":" +
-                     std::to_string(sqlite3_column_int(stmt, 3)) + ";";
+            std::string name = text(0), declared = text(1);
+            int pk = sqlite3_column_int(stmt, 2);
+            columns += name + ";";
+            keys += pk > 0;
+            if (name == "key") keyIsKey = pk > 0;
+            // SQLite's affinity rules: only TEXT (or none) keeps the text we bind as text, and only
+            // none keeps each value in the type we bind it with.
+            bool textual = declared.find("CHAR") != std::string::npos || declared.find("CLOB") != std::string::npos ||
+                           declared.find("TEXT") != std::string::npos;
+            bool none = declared.empty() || declared == "BLOB";
+            if (name == "value" ? !none : !(textual || none)) convertsValues = true;
         }
         sqlite3_finalize(stmt);
-        if (shape != "key:TEXT:0:1;type:TEXT:1:0;value::1:0;" || !sameSql) {
+        if (columns != "key;type;value;" || keys != 1 || !keyIsKey) {
             *why = "its preferences table has another layout";
             return OpenResult::Broken;
         }
+        *needsTightening = convertsValues || !WritesFit();
         return OpenResult::Ok;
+    }
+
+    // Tries one value of each kind inside a savepoint that is always undone, so a constraint of
+    // someone else's making that would refuse our saves shows up now.
+    bool WritesFit() {
+        if (sqlite3_db_readonly(db, "main") == 1) return true;  // its saves fail loudly anyway
+        if (!Exec("SAVEPOINT fit")) return true;                // locked: the saves will tell
+        bool fits = Exec("INSERT INTO prefs(key, type, value) VALUES "
+                         "(char(1) || 'i', 'int', 1), (char(1) || 'f', 'float', 0.5), "
+                         "(char(1) || 'n', 'float', 'NaN'), (char(1) || 's', 'string', 'text') "
+                         "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value");
+        Exec("ROLLBACK TO fit");
+        Exec("RELEASE fit");
+        return fits;
+    }
+
+    // Rebuilds the table in our own form, after keeping a copy of the store as it was. Rows the
+    // stricter table refuses could not be read anyway; the copy still has them.
+    bool Tighten(std::string* why) {
+        fs::path copy = WithSuffix(file, (".before-repair-" + UtcStamp()).c_str());
+        for (int n = 2; Exists(copy); ++n) copy = WithSuffix(file, (".before-repair-" + UtcStamp() + "." + std::to_string(n)).c_str());
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_prepare_v2(db, "VACUUM INTO ?1", -1, &stmt, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_bind_text(stmt, 1, copy.c_str(), -1, SQLITE_TRANSIENT);
+            rc = sqlite3_step(stmt) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
+        }
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_OK) {
+            *why = "cannot keep a copy before the repair: " + DbError(rc);
+            return false;
+        }
+        std::string rebuild = std::string("BEGIN IMMEDIATE; ALTER TABLE prefs RENAME TO prefs_before_repair; ") +
+                              kCreateTable +
+                              "; INSERT OR IGNORE INTO prefs(key, type, value) SELECT key, type, value FROM "
+                              "prefs_before_repair; DROP TABLE prefs_before_repair; COMMIT";
+        if (!Exec(rebuild.c_str(), &rc)) {
+            *why = DbError(rc);
+            if (!sqlite3_get_autocommit(db)) Exec("ROLLBACK");
+            return false;
+        }
+        Log("preferences: rebuilt the table in " + file.string() +
+            " so that every value can be saved; the store as it was is kept in " + copy.string());
+        return true;
+    }
+
+    // A stored (type, value) pair as the game reads it; false for a row of the wrong shape.
+    static bool Decode(sqlite3_stmt* stmt, int typeColumn, Value* out) {
+        const int vc = typeColumn + 1;
+        if (sqlite3_column_type(stmt, typeColumn) != SQLITE_TEXT) return false;
+        std::string type = reinterpret_cast<const char*>(sqlite3_column_text(stmt, typeColumn));
+        int storage = sqlite3_column_type(stmt, vc);
+        if (type == "int" && storage == SQLITE_INTEGER) {
+            sqlite3_int64 v = sqlite3_column_int64(stmt, vc);
+            if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return false;
+            *out = static_cast<int>(v);
+        } else if (type == "float" && (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER)) {
+            double v = sqlite3_column_double(stmt, vc);
+            if (std::isfinite(v) && std::fabs(v) > FLT_MAX) return false;
+            *out = static_cast<float>(v);
+        } else if (type == "float" && storage == SQLITE_TEXT &&
+                   std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(stmt, vc)), kNanText) == 0) {
+            *out = std::numeric_limits<float>::quiet_NaN();
+        } else if (type == "string" && storage == SQLITE_TEXT) {
+            *out = std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, vc)),
+                               static_cast<size_t>(sqlite3_column_bytes(stmt, vc)));
+        } else {
+            return false;
+        }
+        return true;
     }
 
     // Rows that do not decode are skipped, so a hand-edited or half-written value reads as the
@@ -262,37 +449,13 @@ struct PreferenceStore::Impl {
         }
         int skipped = 0;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            if (sqlite3_column_type(stmt, 0) != SQLITE_TEXT || sqlite3_column_type(stmt, 1) != SQLITE_TEXT) {
+            Value v;
+            if (sqlite3_column_type(stmt, 0) != SQLITE_TEXT || !Decode(stmt, 1, &v)) {
                 ++skipped;
                 continue;
             }
-            std::string key(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
-                            static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
-            std::string type = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
-            int storage = sqlite3_column_type(stmt, 2);
-            if (type == "int" && storage == SQLITE_INTEGER) {
-                sqlite3_int64 v = sqlite3_column_int64(stmt, 2);
-                if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) {
-                    ++skipped;
-                    continue;
-                }
-                values[std::move(key)] = static_cast<int>(v);
-            } else if (type == "float" && (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER)) {
-                double v = sqlite3_column_double(stmt, 2);
-                if (std::isfinite(v) && std::fabs(v) > FLT_MAX) {
-                    ++skipped;
-                    continue;
-                }
-                values[std::move(key)] = static_cast<float>(v);
-            } else if (type == "float" && storage == SQLITE_TEXT &&
-                       std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2)), kNanText) == 0) {
-                values[std::move(key)] = std::numeric_limits<float>::quiet_NaN();
-            } else if (type == "string" && storage == SQLITE_TEXT) {
-                values[std::move(key)] = std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2)),
-                                                     static_cast<size_t>(sqlite3_column_bytes(stmt, 2)));
-            } else {
-                ++skipped;
-            }
+            values[std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                               static_cast<size_t>(sqlite3_column_bytes(stmt, 0)))] = std::move(v);
         }
         sqlite3_finalize(stmt);
         if (rc != SQLITE_DONE) {
@@ -300,7 +463,7 @@ struct PreferenceStore::Impl {
             *why = DbError(rc);
             return IsCorruptionCode(rc) ? OpenResult::Broken : OpenResult::Failed;
         }
-        if (skipped > 0)
+        if (skipped > 0 && !trial)
             Log("preferences: ignored " + std::to_string(skipped) + " stored value(s) of the wrong type in " +
                 file.string());
         return OpenResult::Ok;
@@ -314,8 +477,9 @@ struct PreferenceStore::Impl {
             return IsCorruptionCode(rc) ? OpenResult::Broken : OpenResult::Failed;
         }
         sqlite3_extended_result_codes(db, 1);
-        // Another copy of the game writing at the same moment is rare; a short wait beats failing.
-        sqlite3_busy_timeout(db, 100);
+        // Opening happens before the first frame (or on its own thread), so it may wait a while
+        // for another program that holds the file; saves later never wait (see Save).
+        sqlite3_busy_timeout(db, kOpenPatienceMs);
 
         std::string text;
         // The full check, not quick_check: an index that disagrees with its table passes the quick
@@ -337,8 +501,14 @@ struct PreferenceStore::Impl {
             *why = "its header does not allow writing";
             return OpenResult::Broken;
         }
-        bool empty = false;
-        if (OpenResult r = CheckSchema(&empty, why); r != OpenResult::Ok) return r;
+        bool empty = false, tighten = false;
+        if (OpenResult r = CheckSchema(&empty, &tighten, why); r != OpenResult::Ok) return r;
+        if (tighten) {
+            std::string tightenWhy;
+            if (!Tighten(&tightenWhy))
+                Log("preferences: " + file.string() + " has a table that may refuse some saves, and repairing it failed: " +
+                    tightenWhy);
+        }
         if (!empty) {
             if (OpenResult r = Load(why); r != OpenResult::Ok) return r;
         }
@@ -363,29 +533,30 @@ struct PreferenceStore::Impl {
             *why = DbError(rc);
             return OpenResult::Failed;
         }
+        sqlite3_busy_timeout(db, 0);
         return OpenResult::Ok;
     }
 
     // The broken file and its log travel together under one new name, so the pair can still be
     // opened for a look; a stale log left beside a fresh database would be replayed into it.
     bool MoveAside(std::string* movedTo, std::string* why) {
+        const char* const kSides[] = {"-wal", "-shm", "-journal"};
         fs::path base = WithSuffix(file, (".broken-" + UtcStamp()).c_str());
         fs::path target = base;
-        for (int n = 2; Exists(target) || Exists(WithSuffix(target, "-wal")) || Exists(WithSuffix(target, "-shm"));
-             ++n)
-            target = WithSuffix(base, ("." + std::to_string(n)).c_str());
-        std::error_code ec;
-        if (Exists(file)) fs::rename(file, target, ec);
-        if (ec) {
-            *why = ec.message();
+        auto taken = [&] {
+            if (Exists(target)) return true;
+            for (const char* side : kSides)
+                if (Exists(WithSuffix(target, side))) return true;
             return false;
-        }
-        for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        };
+        for (int n = 2; taken(); ++n) target = WithSuffix(base, ("." + std::to_string(n)).c_str());
+        if (Exists(file) && !RenameNoReplace(file, target, why)) return false;
+        for (const char* suffix : kSides) {
             fs::path side = WithSuffix(file, suffix);
             if (!Exists(side)) continue;
-            fs::rename(side, WithSuffix(target, suffix), ec);
-            if (ec) {
-                *why = "moved the file but not " + side.string() + ": " + ec.message();
+            std::string sideWhy;
+            if (!RenameNoReplace(side, WithSuffix(target, suffix), &sideWhy)) {
+                *why = "moved the file but not " + side.string() + ": " + sideWhy;
                 return false;
             }
         }
@@ -393,10 +564,80 @@ struct PreferenceStore::Impl {
         return true;
     }
 
+    // Opens copies of the store, and of one file beside it when `suffix` is set, in a scratch
+    // folder: does that read as a healthy store of ours? The originals are only ever read.
+    bool TrialOpens(const char* suffix, std::string* why) {
+        std::string scratch = (fs::temp_directory_path() / "skybus-trial-XXXXXX").string();
+        if (!mkdtemp(scratch.data())) {
+            *why = "no scratch folder for a look";
+            return false;
+        }
+        fs::path copy = fs::path(scratch) / kPreferenceFileName;
+        bool ok = CopyForTrial(file, copy, why) && (!suffix || CopyForTrial(WithSuffix(file, suffix),
+                                                                             WithSuffix(copy, suffix), why));
+        if (ok) {
+            Impl probe(copy);
+            probe.trial = true;
+            ok = probe.TryOpen(why) == OpenResult::Ok;
+        }
+        std::error_code ec;
+        fs::remove_all(scratch, ec);
+        return ok;
+    }
+
+    enum class Neighbours { Fine, StoreBroken, Blocked };
+
+    // SQLite reads a journal, a log and an index beside the store, and replays the first two into
+    // it without asking whose they are. Each one is looked at here first: a stranger (another
+    // database's log, a directory, a pipe, a link) is moved aside untouched, so nothing of the
+    // player's file is overwritten and opening never waits on a special file.
+    Neighbours CheckNeighbours(std::string* why) {
+        struct stat dbStat {};
+        const bool haveDb = ::stat(file.c_str(), &dbStat) == 0 && S_ISREG(dbStat.st_mode) && dbStat.st_size > 0;
+        const uint32_t pageSize = haveDb ? DatabasePageSize(file) : 0;
+        for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+            fs::path side = WithSuffix(file, suffix);
+            struct stat st {};
+            if (::lstat(side.c_str(), &st) != 0) continue;
+            std::string problem;
+            if (!S_ISREG(st.st_mode)) {
+                problem = KindOf(st);
+            } else if (st.st_size == 0 || std::strcmp(suffix, "-shm") == 0) {
+                continue;  // nothing to replay; SQLite rebuilds the index from the log
+            } else if (!haveDb) {
+                problem = "there is no store beside it for it to belong to";
+            } else {
+                problem = std::strcmp(suffix, "-wal") == 0 ? JudgeWalHeader(side, pageSize)
+                                                          : JudgeJournalHeader(side, pageSize);
+                std::string trialWhy;
+                if (problem.empty() && !TrialOpens(suffix, &trialWhy)) {
+                    std::string aloneWhy;
+                    if (!TrialOpens(nullptr, &aloneWhy)) {
+                        *why = "it does not read as a store with or without " + side.filename().string() + " (" +
+                               aloneWhy + ")";
+                        return Neighbours::StoreBroken;
+                    }
+                    problem = "replaying it would damage the store: " + trialWhy;
+                }
+            }
+            if (problem.empty()) continue;
+            std::string moveWhy;
+            fs::path moved = sky::MoveAside(side, "foreign", &moveWhy);
+            if (moved.empty()) {
+                *why = side.string() + " does not belong to the store (" + problem +
+                       ") and could not be moved aside: " + moveWhy;
+                return Neighbours::Blocked;
+            }
+            Log("preferences: " + side.string() + " does not belong to the store (" + problem + "); moved it to " +
+                moved.string() + " untouched");
+        }
+        return Neighbours::Fine;
+    }
+
     void Open() {
         if (file.empty()) return;
         std::string why;
-        OpenResult result;
+        OpenResult result = OpenResult::Failed;
         std::error_code ec;
         auto st = fs::status(file, ec);
         // A directory or a pipe where the file should be: SQLite would fail or block on it.
@@ -406,7 +647,14 @@ struct PreferenceStore::Impl {
         } else if (LooksBroken(file, &why)) {
             result = OpenResult::Broken;
         } else {
-            result = TryOpen(&why);
+            switch (CheckNeighbours(&why)) {
+                case Neighbours::Fine: result = TryOpen(&why); break;
+                case Neighbours::StoreBroken: result = OpenResult::Broken; break;
+                case Neighbours::Blocked:
+                    openError = why;
+                    Log("preferences: " + openError + "; nothing will be saved");
+                    return;
+            }
         }
         if (result == OpenResult::Broken) {
             Close();
@@ -425,6 +673,7 @@ struct PreferenceStore::Impl {
         if (result != OpenResult::Ok) {
             Close();
             values.clear();
+            if (why == sqlite3_errstr(SQLITE_BUSY)) why = "another program keeps it locked";
             openError = "cannot open " + file.string() + ": " + why;
             Log("preferences: " + openError + "; nothing will be saved");
         }
@@ -440,6 +689,8 @@ struct PreferenceStore::Impl {
     // Write failures repeat on every save (the counter flushes each second), so each cause is
     // logged once until a save gets through again.
     bool SaveFailed(int rc, const std::string& cause) {
+        lastSaveFailed = true;
+        lastSaveError = cause;
         if (rc != loggedSaveFailure || loggedSaveFailure == 0) {
             Log("preferences: could not save " + std::to_string(dirty.size()) + " changed key(s) to " +
                 file.string() + ": " + cause + "; keeping them in memory and retrying on the next save");
@@ -481,8 +732,10 @@ struct PreferenceStore::Impl {
             return true;
         }
         if (!db) return SaveFailed(-1, openError);
+        lastAttempt = std::chrono::steady_clock::now();
         int rc = sqlite3_step(begin);
         sqlite3_reset(begin);
+        if ((rc & 0xff) == SQLITE_BUSY) return SaveFailed(rc, "another program keeps it locked");
         if (rc != SQLITE_DONE) return SaveFailed(rc, DbError(rc));
         for (const std::string& key : dirty) {
             rc = WriteOne(key);
@@ -504,12 +757,23 @@ struct PreferenceStore::Impl {
             return SaveFailed(rc, cause);
         }
         dirty.clear();
+        lastSaveFailed = false;
+        lastSaveError.clear();
         if (loggedSaveFailure != 0) {
             Log("preferences: saving to " + file.string() + " works again");
             loggedSaveFailure = 0;
         }
         if (walFrames > kWalFrameLimit) Checkpoint(SQLITE_CHECKPOINT_PASSIVE);
         return true;
+    }
+
+    // Waits up to `patience` for a lock held by another program instead of failing at once.
+    bool SavePatiently(int patienceMs) {
+        if (!db || dirty.empty()) return Save();
+        sqlite3_busy_timeout(db, patienceMs);
+        bool ok = Save();
+        sqlite3_busy_timeout(db, 0);
+        return ok;
     }
 
     bool Checkpoint(int mode) {
@@ -567,6 +831,67 @@ void PreferenceStore::DeleteKey(const std::string& key) {
 }
 
 bool PreferenceStore::Save() { return impl_->Save(); }
+
+void PreferenceStore::RetryFailedSave() {
+    if (!impl_->lastSaveFailed || impl_->dirty.empty() || !impl_->db) return;
+    if (std::chrono::steady_clock::now() - impl_->lastAttempt < kRetryInterval) return;
+    impl_->Save();
+}
+
+bool PreferenceStore::SaveWaiting(std::chrono::milliseconds patience) {
+    return impl_->SavePatiently(static_cast<int>(patience.count()));
+}
+
+std::vector<std::string> PreferenceStore::UnsavedKeys() const {
+    std::vector<std::string> keys(impl_->dirty.begin(), impl_->dirty.end());
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+const std::string& PreferenceStore::SaveError() const { return impl_->lastSaveError; }
+
+bool PreferenceStore::IsUnsaved(const std::string& key) const { return impl_->dirty.count(key) > 0; }
+
+bool PreferenceStore::ReadCommitted(const std::string& key, std::optional<StoredValue>* out,
+                                    std::string* error) const {
+    out->reset();
+    Value v;
+    if (impl_->file.empty()) {
+        auto it = impl_->values.find(key);
+        if (it == impl_->values.end()) return true;
+        v = it->second;
+    } else {
+        if (!impl_->db) {
+            if (error) *error = impl_->openError;
+            return false;
+        }
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_prepare_v2(impl_->db, "SELECT type, value FROM prefs WHERE key = ?1", -1, &stmt, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+            rc = sqlite3_step(stmt);
+        }
+        bool found = rc == SQLITE_ROW && Impl::Decode(stmt, 0, &v);
+        bool readable = rc == SQLITE_ROW || rc == SQLITE_DONE;
+        if (!readable && error) *error = impl_->DbError(rc);
+        sqlite3_finalize(stmt);
+        if (!readable) return false;
+        if (!found) return true;
+    }
+    StoredValue sv;
+    if (auto* i = std::get_if<int>(&v)) {
+        sv.kind = StoredValue::Kind::Int;
+        sv.i = *i;
+    } else if (auto* f = std::get_if<float>(&v)) {
+        sv.kind = StoredValue::Kind::Float;
+        sv.f = *f;
+    } else {
+        sv.kind = StoredValue::Kind::String;
+        sv.s = std::get<std::string>(v);
+    }
+    *out = std::move(sv);
+    return true;
+}
 bool PreferenceStore::Checkpoint() { return impl_->Checkpoint(SQLITE_CHECKPOINT_TRUNCATE); }
 bool PreferenceStore::IsPersistent() const { return impl_->db != nullptr; }
 const std::string& PreferenceStore::OpenError() const { return impl_->openError; }
@@ -590,14 +915,13 @@ std::unique_ptr<PreferenceStore> OpenPreferenceStore(const fs::path& dataDir, st
         if (error) *error = std::move(message);
         return nullptr;
     };
-    if (dataDir.empty()) return fail("no data folder: neither XDG_DATA_HOME nor HOME is set; use --data-dir DIR");
-    std::error_code ec;
-    fs::create_directories(dataDir, ec);
-    if (ec) return fail("cannot create the data folder " + dataDir.string() + ": " + ec.message());
-    if (!fs::is_directory(dataDir, ec)) return fail("the data folder " + dataDir.string() + " is not a folder");
-    // Permission bits say nothing for root or on a read-only mount; only a real write tells.
-    fs::path probe = dataDir / (".write-test-" + std::to_string(getpid()));
-    int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    std::string why;
+    if (!PrepareDataFolder(dataDir, &why)) return fail(why);
+    // Permission bits say nothing for root or on a read-only mount; only a real write tells. The
+    // name is a fresh random one each time, so a file left by an earlier run (or by a process with
+    // the same pid in another container) never stands in the way.
+    std::string probe = (dataDir / ".write-test-XXXXXX").string();
+    int fd = ::mkostemp(probe.data(), O_CLOEXEC);
     if (fd < 0)
         return fail("cannot write in the data folder " + dataDir.string() + ": " + std::strerror(errno));
     ::close(fd);

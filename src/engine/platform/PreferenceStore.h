@@ -1,7 +1,10 @@
 #pragma once
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace sky {
 
@@ -34,7 +37,30 @@ public:
     void DeleteKey(const std::string& key);
     // The flush: commits every changed key in one transaction. False when the write failed; the
     // changes then stay in memory and the next Save() tries them again. Nothing changed: true.
+    // Never waits: when another program holds the file locked it fails at once, and
+    // RetryFailedSave() catches up once the lock is gone.
     bool Save();
+    // Called every frame: after a failed save, tries again now and then (a few times a second),
+    // so changes reach the disk soon after a lock goes even if the game does not save again.
+    void RetryFailedSave();
+    // The quit path's save: waits up to `patience` for a lock held by another program.
+    bool SaveWaiting(std::chrono::milliseconds patience);
+    // The changed keys not yet on disk, sorted.
+    std::vector<std::string> UnsavedKeys() const;
+    bool IsUnsaved(const std::string& key) const;
+    // Why the last save failed ("" once one gets through).
+    const std::string& SaveError() const;
+
+    // A value as the file holds it, read past the in-memory copy (what a restart would see).
+    struct StoredValue {
+        enum class Kind { Int, Float, String } kind = Kind::Int;
+        int i = 0;
+        float f = 0.0f;
+        std::string s;
+    };
+    // nullopt when the file has no such key; false with *error when the file cannot be read now.
+    // The in-memory store answers from memory.
+    bool ReadCommitted(const std::string& key, std::optional<StoredValue>* out, std::string* error) const;
     // Folds the write-ahead log back into the database file. Automatic checkpoints are off so a
     // Save() never stalls a frame; the engine calls this where a pause is invisible (scene loads,
     // quit). False only when the database refused.
@@ -55,7 +81,8 @@ private:
 // $XDG_DATA_HOME/skybus, else $HOME/.local/share/skybus; empty when neither can be found.
 std::filesystem::path DefaultDataDir();
 
-// Creates the data folder if needed and opens dataDir/prefs.sqlite3. Returns nullptr, with the
+// Creates the data folder if needed and opens dataDir/prefs.sqlite3 (the caller holds the
+// folder's DataFolderLock, so no other copy of the game has it open). Returns nullptr, with the
 // reason in *error, when the folder cannot be created or written or the file cannot be opened;
 // a broken file is not such a failure (it is moved aside and the store starts empty).
 std::unique_ptr<PreferenceStore> OpenPreferenceStore(const std::filesystem::path& dataDir,
