@@ -89,8 +89,9 @@ TEST_F(StartUp, NoPersonalisedRequestBeforeTheAnswerAndEverythingIsRequestedAgai
         // After a refusal no request of the whole session is personalised.
         session->RunFor(6.0);
         ASSERT_EQ(engine().activeSceneName(), "MainMenu");
-        if (c.after == npa)
+        if (c.after == npa) {
             for (auto& [format, extras] : RequestsSince(0)) EXPECT_EQ(extras, npa) << ads::ToString(format);
+        }
     }
 }
 
