@@ -39,6 +39,7 @@ public:
     void Draw(OverlayPainter& painter) override;
     bool OnPointer(glm::vec2 position, bool pressed, bool released) override;
     bool OnNavigate(Nav nav) override;
+    bool HoldsGame() const override { return visible(); }
 
 private:
     TapTracker tap_;
@@ -52,6 +53,7 @@ public:
     void Draw(OverlayPainter& painter) override;
     bool OnPointer(glm::vec2 position, bool pressed, bool released) override;
     bool OnNavigate(Nav nav) override;
+    bool HoldsGame() const override { return visible(); }
 
 private:
     TapTracker tap_;

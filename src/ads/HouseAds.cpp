@@ -220,8 +220,17 @@ void Sdk::RequestLoadLocked(const std::shared_ptr<AdCore>& core, const AdRequest
         Log("ad request dropped: the advert SDK is not initialised");
         return;
     }
-    // A request while one is in flight for the same object rides on it.
-    if (core->loadPending) return;
+    // A request while one is in flight for the same object rides on it, unless it asks for other
+    // extras (the consent changed): then it replaces it, and an advert loaded for the earlier
+    // extras is dropped, so what shows next was chosen under the latest consent.
+    const bool sameExtras = core->requestExtras == request.extras();
+    if (core->loadPending && sameExtras) return;
+    if (core->loaded && !sameExtras) {
+        core->loaded = false;
+        Log(std::string("ad dropped ") + ToString(core->format) + " unit=" + core->unitId +
+            ": it was loaded for other extras");
+    }
+    core->requestExtras = request.extras();
     core->loadPending = true;
     core->loadQueued = false;
     core->loadDue = clock + config.loadLatencyMs / 1000.0;
@@ -245,6 +254,7 @@ void Sdk::PostResolveLocked(const std::shared_ptr<AdCore>& core, Outcome outcome
     Job job;
     job.core = core;
     job.resolve = true;
+    job.loadSequence = core->loadSequence;
     job.outcome = outcome;
     jobs_.push_back(std::move(job));
     wake_.notify_one();
@@ -370,7 +380,7 @@ void Sdk::RunJob(Job& job) {
     if (job.resolve) {
         std::lock_guard<std::mutex> lock(mutex);
         AdCore& ad = *job.core;
-        if (!ad.alive || !ad.loadPending) return;
+        if (!ad.alive || !ad.loadPending || ad.loadSequence != job.loadSequence) return;
         ad.loadPending = false;
         ad.loadQueued = false;
         const std::string what = std::string(ToString(ad.format)) + " unit=" + ad.unitId;

@@ -7,6 +7,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -71,6 +72,8 @@ struct AdCore {
     uint64_t loadSequence = 0;
     bool loaded = false;
     Creative creative;        // the loaded one
+    // What the load in flight, or else the loaded advert, was asked for.
+    std::map<std::string, std::string> requestExtras;
     bool shown = false;       // banners: asked to show; full-screen ads: on screen
     Creative shownCreative;   // full-screen ads keep theirs while a new one loads
     double shownSeconds = 0;  // real time on screen
@@ -139,6 +142,7 @@ private:
     struct Job {
         std::shared_ptr<AdCore> core;
         bool resolve = false;
+        uint64_t loadSequence = 0;  // a load replaced since it was handed over is not settled
         Outcome outcome = Outcome::Natural;
         EventKind kind = EventKind::Loaded;
         std::string message;

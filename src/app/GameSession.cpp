@@ -82,9 +82,16 @@ GameSession::GameSession(SessionOptions options) : options_(std::move(options)) 
     engine_ = std::make_unique<Engine>(eo);
     RegisterGameComponents();
 
-    if (clockStart) {
+    // A fixed step makes the device clock follow the frames, so such a run is the same every time;
+    // otherwise a --clock date runs on the boot clock, which a stalled or sleeping process does
+    // not slow down (frame steps are capped).
+    if (clockStart || options_.fixedDt > 0) {
         Engine* e = engine_.get();
-        engine_->SetClock(std::make_unique<SimulatedClock>(*clockStart, [e] { return e->time().realtime(); }));
+        const DateTime start = clockStart ? *clockStart : engine_->clock().Now();
+        const double bootAtStart = BootClockSeconds();
+        std::function<double()> elapsed = [bootAtStart] { return BootClockSeconds() - bootAtStart; };
+        if (options_.fixedDt > 0) elapsed = [e] { return e->time().realtime(); };
+        engine_->SetClock(std::make_unique<SimulatedClock>(start, std::move(elapsed)));
     }
 
     ads::MobileAds::Configure(options_.ads, eo.assetsDir / "ads" / "houseads.json");

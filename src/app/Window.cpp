@@ -14,8 +14,10 @@
 #include "engine/core/Engine.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/PreferenceStore.h"
+#include "engine/platform/Screen.h"
 #include "engine/render/GlRenderer.h"
 #include "engine/render/UiPainter.h"
+#include "engine/time/DeviceClock.h"
 #include "engine/ui/Input.h"
 
 namespace sky {
@@ -70,9 +72,8 @@ std::string TimestampName() {
 }  // namespace
 
 double MillisecondsSinceBoot() {
-    timespec boot{};
-    if (clock_gettime(CLOCK_BOOTTIME, &boot) != 0) return -1.0;
-    return static_cast<double>(boot.tv_sec) * 1e3 + static_cast<double>(boot.tv_nsec) * 1e-6;
+    double seconds = BootClockSeconds();
+    return seconds < 0.0 ? -1.0 : seconds * 1e3;
 }
 
 double MillisecondsSinceProcessStart() {
@@ -130,6 +131,7 @@ bool DesktopWindow::Open(Engine& engine, std::string* error, const WindowOptions
                                                          : std::filesystem::path("screenshots");
 
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // The screen saver is the game's to switch off (ApplyKeepAwake), not SDL's by default.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(std::string("no display: ") + SDL_GetError());
     ownsVideo_ = true;
@@ -233,6 +235,17 @@ int DesktopWindow::FingerPointer(SDL_FingerID finger, bool create) {
     return id;
 }
 
+void DesktopWindow::ApplyKeepAwake() {
+    // The game asks for it once at start-up; the screen saver follows whatever it asks last.
+    if (!window_ || !engine_) return;
+    const bool awake = engine_->screen().keepAwake();
+    if (awake == static_cast<bool>(!SDL_IsScreenSaverEnabled())) return;
+    if (awake)
+        SDL_DisableScreenSaver();
+    else
+        SDL_EnableScreenSaver();
+}
+
 void DesktopWindow::SetPaused(bool paused) {
     if (paused == paused_ || !engine_) return;
     paused_ = paused;
@@ -250,6 +263,7 @@ double DesktopWindow::PumpEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) HandleEvent(e);
     if (window_) RefreshSize();
+    ApplyKeepAwake();
     auto now = std::chrono::steady_clock::now();
     double dt = firstPump_ ? 1.0 / 60.0 : std::chrono::duration<double>(now - lastPump_).count();
     firstPump_ = false;

@@ -108,6 +108,8 @@ public:
 private:
     void HandleEvent(const SDL_Event& e);
     void SetPaused(bool paused);
+    // Keeps the screen saver off while the game's keep-awake flag is set.
+    void ApplyKeepAwake();
     void RefreshSize();
     glm::vec2 ToDrawable(float x, float y) const;
     int FingerPointer(SDL_FingerID finger, bool create);

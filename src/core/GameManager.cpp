@@ -1,5 +1,7 @@
 #include "core/GameManager.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "core/DataProvider.h"
@@ -9,6 +11,8 @@
 #include "engine/platform/Log.h"
 #include "engine/platform/PreferenceStore.h"
 #include "engine/platform/Screen.h"
+#include "engine/time/DeviceClock.h"
+#include "engine/time/Time.h"
 
 namespace sky {
 
@@ -163,10 +167,25 @@ void GameManager::SetOffroadLevelsStatus() {
 }
 
 Task GameManager::GamePlayTime() {
-    // Real time on purpose: paused play and level-end panels count as time in the game.
+    // Real time on purpose: paused play and level-end panels count as time in the game. The
+    // seconds come from the device's uptime rather than from frame steps, which the frame loop
+    // caps: a stalled process or a sleeping machine is caught up at the next count.
+    DeviceClock* clock = &engine().clock();
+    double start = clock->Uptime();
+    int counted = 0;
     for (;;) {
-        co_await WaitRealtime(1.0);
-        UpdateTotalGamePlayTime();
+        double elapsed = clock->Uptime() - start;
+        double untilNext = std::floor(elapsed + Time::kEpsilon) + 1.0 - elapsed;
+        co_await WaitRealtime(std::clamp(untilNext, 0.0, 1.0));
+        if (&engine().clock() != clock) {
+            // A clock put in place later (a test's, a script's) starts counting where this one stopped.
+            clock = &engine().clock();
+            start = clock->Uptime() - counted;
+        }
+        int whole = static_cast<int>(std::floor(clock->Uptime() - start + Time::kEpsilon));
+        if (whole <= counted) continue;
+        AddToStoredInt(GameUtils::TOTAL_TIME_IN_GAME, whole - counted);
+        counted = whole;
     }
 }
 

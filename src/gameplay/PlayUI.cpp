@@ -97,6 +97,13 @@ void PlayUI::Awake() {
     AdsManager::Instance()->HideBanner();
     if (SoundManager* sm = SoundManager::Instance())
         if (sm->BackgroundLoop) sm->BackgroundLoop->SetVolume(0.3f);
+    if (engine().OverlayHoldsGame()) StartCoroutine(HoldWhileAdvertShows());
+}
+
+Task PlayUI::HoldWhileAdvertShows() {
+    SetTimeScale(0.0f);
+    while (engine().OverlayHoldsGame()) co_await NextFrame();
+    SetTimeScale(1.0f);
 }
 
 // ---- outcome ---------------------------------------------------------------------------------
@@ -191,7 +198,10 @@ void PlayUI::OnPauseButtonClick() {
 void PlayUI::OnApplicationPause(bool paused) {
     GameManager* gm = GameManager::Instance();
     bool driving = PlayPanel && PlayPanel->activeInHierarchy() && !(gm && gm->IsGameEnded);
-    if (paused && driving) OnPauseButtonClick();
+    if (!paused || !driving) return;
+    ShowDriving(false);
+    Show(PausePanel, true);
+    SetTimeScale(0.0f);
 }
 
 Task PlayUI::WaitForAdOnPause() {
@@ -273,6 +283,8 @@ Task PlayUI::RespawnAfterVideo() {
 
 void PlayUI::Nexxxt() {
     ++failRun_;
+    // The fail sequence that this respawn cuts short would have hidden its overlay.
+    Show(AdPanel, false);
     if (Player* p = Player::Instance.get()) p->Respawn();
     ShowDriving(true);
     Show(LevelFailPanel, false);

@@ -57,7 +57,8 @@ public:
     Task WaitForAdOnFail();
     // Pause and exits.
     void OnPauseButtonClick();
-    // Leaving the window (minimised, sent to the background) pauses a level being driven.
+    // Leaving the window (minimised, sent to the background) pauses a level being driven, at
+    // once and without the pause's adverts: the player did not ask for it and is not looking.
     void OnApplicationPause(bool paused) override;
     Task WaitForAdOnPause();
     void OnResumeButtonClick();
@@ -89,6 +90,9 @@ private:
     void ShowDriving(bool on);
     void ClickSound();
     Task RespawnAfterVideo();
+    // The loading sequence's interstitial may still be up as the level opens: the level waits,
+    // frozen, until it is closed.
+    Task HoldWhileAdvertShows();
     // Bumped by every respawn after a failure, so a fail sequence still running from before the
     // respawn cannot freeze the level the player is driving again.
     int failRun_ = 0;

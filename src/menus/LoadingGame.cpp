@@ -5,6 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/PreferenceStore.h"
+#include "services/AdsManager.h"
 
 namespace sky {
 
@@ -45,14 +46,16 @@ void LoadingGame::Awake() {
     }
     SetActive(GdprPanel, true);
     SetActive(gdprinstructionsholder, true);
-    // Marked as soon as the question is on screen: a player who quits without answering is not
-    // asked again, and keeps the default consent.
-    prefs.SetInt(ONE_TIME_KEY, 1);
+    // "OneTime" is marked by the answer, not here: a player who quits with the question on
+    // screen is asked again at the next start, and until then every advert is non-personalised.
 }
 
 void LoadingGame::RelevantOrIrrelevantAds(const std::string& relevantorirrelevant) {
     if (SoundManager* sound = SoundManager::Instance()) sound->PlayButtonClickSound();
-    engine().prefs().SetString(GDPR_KEY, ConsentValue(relevantorirrelevant));
+    PreferenceStore& prefs = engine().prefs();
+    prefs.SetString(GDPR_KEY, ConsentValue(relevantorirrelevant));
+    prefs.SetInt(ONE_TIME_KEY, 1);
+    if (auto* ads = engine().FindObjectOfType<AdsManager>()) ads->ReloadForConsent();
     SetActive(gdprinstructionsholder, false);
     SetActive(thankyou, true);
     StartCoroutine(LoadingMain());

@@ -5,16 +5,18 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Registry.h"
 #include "engine/time/Task.h"
+#include "services/AdsManager.h"
 
 namespace sky {
 
 // The start-up screen of the "Loading" scene: seeds the consent, the first-start flag and the
-// privacy address, asks for the advertising consent once in the game's life, then leads on to
-// the main menu after a short covered wait. Coming back from the garage button only waits.
+// privacy address, asks for the advertising consent until the player has answered it once,
+// then leads on to the main menu after a short covered wait. Coming back from the garage button
+// only waits.
 class LoadingGame : public Component {
 public:
     static constexpr const char* GDPR_KEY = "Gdpr";
-    static constexpr const char* ONE_TIME_KEY = "OneTime";
+    static constexpr const char* ONE_TIME_KEY = AdsManager::CONSENT_ANSWERED_KEY;
     static constexpr const char* PRIVACY_LINK_KEY = "PrivacyLink";
     static constexpr const char* SHOW_RELEVANT = "ShowRelevant";
     static constexpr const char* SHOW_IRRELEVANT = "ShowIrrelevant";

@@ -5,6 +5,7 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/PreferenceStore.h"
 #include "menus/LoadingGame.h"
+#include "services/AdsManager.h"
 
 namespace sky {
 
@@ -26,6 +27,7 @@ void PrivacyAndGdprPanel::ClosePrivacyPanel() {
 
 void PrivacyAndGdprPanel::RelevantOrIrrelevantAds(const std::string& relevantorirrelevant) {
     engine().prefs().SetString(LoadingGame::GDPR_KEY, LoadingGame::ConsentValue(relevantorirrelevant));
+    if (auto* ads = engine().FindObjectOfType<AdsManager>()) ads->ReloadForConsent();
     ClosePrivacyPanel();
 }
 

@@ -107,10 +107,27 @@ void AdsManager::OnDestroy() {
 
 ads::AdRequest AdsManager::BuildRequest() const {
     // Read for every request, so a consent changed on any screen applies from the next load on.
-    std::string consent = engine().prefs().GetString(CONSENT_KEY);
+    PreferenceStore& prefs = engine().prefs();
+    const bool answered = prefs.GetInt(CONSENT_ANSWERED_KEY, 0) != 0;
     ads::AdRequest::Builder builder;
-    if (consent != CONSENT_RELEVANT) builder.AddExtra("npa", "1");
+    if (!answered || prefs.GetString(CONSENT_KEY) != CONSENT_RELEVANT) builder.AddExtra("npa", "1");
     return builder.Build();
+}
+
+void AdsManager::ReloadForConsent() {
+    if (!ads::MobileAds::IsInitialized()) return;  // nothing was requested yet; Start asks anew
+    for (auto* field : {&PromoBanner, &PromoBanner2}) {
+        if (!*field) continue;
+        ads::BannerView& old = **field;
+        const bool shown = old.isShown();
+        auto fresh = std::make_unique<ads::BannerView>(old.unitId(), old.size(), old.position());
+        fresh->LoadAd(BuildRequest());
+        if (shown) fresh->Show();
+        *field = std::move(fresh);
+    }
+    InitInterstitial();
+    // The one video object drops a video loaded for other extras when asked with new ones.
+    RequestRewardBasedVideo();
 }
 
 // ---- banners ----------------------------------------------------------------------------------

@@ -27,6 +27,8 @@ class AdsManager : public Component {
 public:
     static constexpr const char* CONSENT_KEY = "Gdpr";
     static constexpr const char* CONSENT_RELEVANT = "ShowRelevant";
+    // Set by the start-up screen once the player has answered the consent question.
+    static constexpr const char* CONSENT_ANSWERED_KEY = "OneTime";
 
     std::string PromoAppId;
     std::string BannerAdId;
@@ -52,8 +54,14 @@ public:
     void Start() override;
     void OnDestroy() override;
 
-    // A new request for one load; "npa" = "1" unless the stored consent is exactly "ShowRelevant".
+    // A new request for one load; "npa" = "1" unless the player has answered the consent question
+    // and the stored consent is exactly "ShowRelevant". The stored default is "ShowRelevant", so
+    // the answer flag is what keeps a player who has not answered yet out of personalised adverts.
     ads::AdRequest BuildRequest() const;
+    // The consent was answered or changed: every advert loaded under the earlier one (banners,
+    // interstitial, video) is dropped and requested again, so a refusal is never followed by an
+    // advert chosen under the earlier consent. Shown banners stay shown.
+    void ReloadForConsent();
 
     void InitSmartBannerAtTop();
     void InitSmartBannerAtBottom();

@@ -91,8 +91,9 @@ void DailyRewards::CheckRewards() {
     double hours = (adjusted - lastRewardTime).TotalHours();
     Log(" Last claim was " + std::to_string(static_cast<int64_t>(hours)) + " hours ago.");
 
-    // The absolute difference: a clock set back by a day counts as a day passed.
-    int64_t days = static_cast<int64_t>(std::fabs(hours) / 24.0);
+    // A claim time ahead of the clock means the clock was set back since: nothing is due until a
+    // day after that time, or setting the date back and forth would pay out on every start.
+    int64_t days = hours < 0 ? 0 : static_cast<int64_t>(hours / 24.0);
     int calendarDays = static_cast<int>(rewards.size());
     if (days == 0) {
         availableReward = 0;

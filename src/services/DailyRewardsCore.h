@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -13,8 +14,9 @@
 
 namespace sky {
 
-// The calendar's singleton and its running clock. The clock is read from the device once and then
-// advanced by real frame time, so it runs on while the game is paused.
+// The calendar's singleton and its running clock. The clock is the device's, read again every
+// frame: it runs on while the game is paused, and a stalled process or a sleeping machine loses
+// none of it (the frame loop caps a frame's step, the device clock has no cap).
 template <class T>
 class DailyRewardsCore : public Component {
 public:
@@ -56,11 +58,13 @@ public:
     }
     void RefreshTime() { now = engine().clock().Now(); }
     void TickTime() {
-        if (isInitialized) now += TimeSpan::FromSeconds(engine().time().unscaledDeltaTime());
+        if (isInitialized) now = engine().clock().Now();
     }
 
     // "hh:mm:ss" of the span's hour, minute and second components. A negative component keeps
     // its two digits behind the sign ("-01:-30:00"); printf's width would count the sign as one.
+    // A span of a day or more shows its whole hours ("47:59:59"): the wait after the clock was
+    // set back can be longer than a day, and the countdown must not hide the days.
     static std::string GetFormattedTime(TimeSpan span) {
         auto twoDigits = [](int v) {
             char text[16];
@@ -70,7 +74,8 @@ public:
                 std::snprintf(text, sizeof text, "%02d", v);
             return std::string(text);
         };
-        return twoDigits(span.Hours()) + ":" + twoDigits(span.Minutes()) + ":" + twoDigits(span.Seconds());
+        const int hours = span.TotalHours() >= 24.0 ? static_cast<int>(std::min(span.TotalHours(), 1e6)) : span.Hours();
+        return twoDigits(hours) + ":" + twoDigits(span.Minutes()) + ":" + twoDigits(span.Seconds());
     }
 
 protected:

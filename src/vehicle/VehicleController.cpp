@@ -278,7 +278,8 @@ void VehicleController::FixedUpdate() {
     // on-screen wheel's steer is taken as it comes.
     float ramped = in.steerIsDigital ? in.steer : 0.0f;
     if (in.steerIsDigital) in.steer = 0.0f;
-    if (readDevices) {
+    // Keys held when a full-screen advert comes up must not drive the bus on under it.
+    if (readDevices && !engine().OverlayHoldsGame()) {
         VehicleInput dev = ReadDevices();
         in.throttle = std::max(in.throttle, dev.throttle);
         in.brake = std::max(in.brake, dev.brake);

@@ -128,6 +128,42 @@ TEST_F(AdsTest, ScriptControlsSettlePendingLoadsWhateverTheFillRate) {
     EXPECT_FALSE(MobileAds::Complete());
 }
 
+TEST_F(AdsTest, ARequestForOtherExtrasReplacesWhatWasLoadedOrInFlight) {
+    // A changed consent must not be answered by an advert chosen under the earlier one.
+    struct Case {
+        const char* name;
+        bool loadedFirst;     // the first load has filled before the second request
+        bool sameExtras;
+        bool loadedAfter;     // right after the second request
+        int loadEvents;       // once everything has settled
+    };
+    const Case cases[] = {
+        {"loaded, same extras: kept", true, true, true, 2},
+        {"loaded, other extras: dropped", true, false, false, 2},
+        {"in flight, same extras: rides on it", false, true, false, 1},
+        {"in flight, other extras: starts again", false, false, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Init(Config(1.0, 20));
+        int loads = 0;
+        auto& video = RewardBasedVideoAd::Instance();
+        video.OnAdLoaded += [&loads](void*, const EventArgs&) { ++loads; };
+        video.LoadAd(NonPersonalised(), "video-unit");
+        if (c.loadedFirst) MobileAds::Tick(0.020);
+        MobileAds::Tick(0.010);
+        video.LoadAd(c.sameExtras ? NonPersonalised() : AdRequest::Builder().Build(), "video-unit");
+        EXPECT_EQ(video.IsLoaded(), c.loadedAfter);
+        // A replaced load in flight takes its full latency again from the new request.
+        MobileAds::Tick(0.015);
+        EXPECT_EQ(video.IsLoaded(), c.loadedFirst ? c.loadedAfter : c.sameExtras);
+        MobileAds::Tick(0.010);
+        EXPECT_TRUE(video.IsLoaded());
+        EXPECT_EQ(loads, c.loadEvents);
+        MobileAds::Shutdown();
+    }
+}
+
 TEST_F(AdsTest, AnAdUnitWithoutIdentifierNeverFills) {
     Init();
     InterstitialAd bare("");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "engine/platform/Log.h"
 #include "engine/platform/PreferenceStore.h"
 #include "engine/platform/Screen.h"
+#include "engine/time/DeviceClock.h"
 
 namespace sky {
 void RegisterCoreComponents();
@@ -26,7 +29,12 @@ struct GameManagerTest : ::testing::Test {
     Engine engine{EngineOptions{}};
     PreferenceStore& prefs = engine.prefs();
 
-    void SetUp() override { RegisterCoreComponents(); }
+    void SetUp() override {
+        RegisterCoreComponents();
+        // The device's clock follows the frames here, as in a fixed-step run of the game.
+        engine.SetClock(std::make_unique<SimulatedClock>(*DateTime::FromParts(2026, 3, 10, 10, 0, 0, 0, 60),
+                                                         [this] { return engine.time().realtime(); }));
+    }
 
     // Creates the game manager and runs the frame on which it starts.
     GameManager* Launch() {
@@ -196,6 +204,34 @@ TEST_F(GameManagerTest, OffroadMergeLogsEachLevelsStarsAndUnlocks) {
     EXPECT_TRUE(log.Contains("OffLevel23"));
     EXPECT_TRUE(log.Contains("OffLevel2IsUnlockeddddddd"));
     EXPECT_FALSE(log.Contains("OffLevel3IsUnlockeddddddd"));
+}
+
+TEST_F(GameManagerTest, PlayTimeFollowsTheDeviceUptimeThroughStallsButNotDateChanges) {
+    auto owned = std::make_unique<ManualClock>(*DateTime::FromParts(2026, 3, 10, 10, 0, 0, 0, 60));
+    ManualClock* clock = owned.get();
+    engine.SetClock(std::move(owned));
+    Launch();
+    struct Step {
+        const char* what;
+        double frame;    // the frame's step, which the game's loop caps at 0.1 s
+        double passes;   // seconds the device clock moves meanwhile
+        double setDays;  // the player moves the date by this many days (uptime stays)
+        int total;
+    };
+    const Step steps[] = {
+        {"a second of frames", 1 / 60.0, 1.0, 0, 1},
+        {"the process stopped for ten seconds", 0.1, 10.0, 0, 11},
+        {"the date set back by a day", 0.1, 0.5, -1, 11},
+        {"the date set forward again", 0.5, 0.5, 1, 12},
+    };
+    for (const Step& s : steps) {
+        clock->Set(clock->Now() + TimeSpan::FromHours(24 * s.setDays));
+        clock->Advance(TimeSpan::FromSeconds(s.passes));
+        // A second of frames: the count's wait, never longer than that, has ended.
+        const double until = engine.time().realtime() + 1.0;
+        while (engine.time().realtime() < until - 1e-9) engine.Frame(s.frame);
+        EXPECT_EQ(prefs.GetInt("_totalTimeInGame"), s.total) << s.what;
+    }
 }
 
 TEST_F(GameManagerTest, PlayTimeCountsRealSecondsAlsoWhilePaused) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "GameplayFixture.h"
+#include "ads/AdState.h"
 #include "ads/MobileAds.h"
 #include "core/GameUtils.h"
 #include "engine/physics/BoxCollider.h"
@@ -219,6 +220,23 @@ TEST_F(GameplayTest, ClosedVideoKeepsTheFailedPanel) {
     EXPECT_FLOAT_EQ(timeScale(), 0.0f);
 }
 
+TEST_F(GameplayTest, VideoRespawnDuringTheFailSequenceStillHidesItsOverlay) {
+    Open(1);
+    DriveInto(LevelChild("Hazards/Void"));
+    std::string failure;
+    ASSERT_TRUE(Script("wait 0.3", &failure)) << failure;
+    // The overlay covers the failed panel's buttons; the handler is reached directly.
+    ui().OnLevelFailWatchAdClick();
+    ASSERT_TRUE(Script(R"(
+        ad complete
+        wait 1.2
+        expect active PlayCanvas/PlayPanel true
+        wait 1.5
+    )", &failure)) << failure;
+    EXPECT_FALSE(Active("PlayCanvas/AdPanel")) << "the respawn cut the fail sequence short";
+    EXPECT_FLOAT_EQ(timeScale(), 1.0f);
+}
+
 class NoVideoTest : public GameplayTest {
 protected:
     SessionOptions Options() override {
@@ -287,7 +305,7 @@ TEST_F(GameplayTest, KeysDriveTheBusOnlyWhileTheDrivingScreenShows) {
 
     Open(1);
     std::string failure;
-    ASSERT_TRUE(Script("press OnPauseButtonClick\nwait 1.2", &failure)) << failure;
+    ASSERT_TRUE(Script("press OnPauseButtonClick\nwait 1.2\nad complete", &failure)) << failure;
     ASSERT_TRUE(Active("PlayCanvas/PausePanel"));
     ui().OnResumeButtonClick();
     EXPECT_GT(speedAfterHoldingUp(), 5.0f) << "driving again after a resume";
@@ -309,6 +327,53 @@ TEST_F(GameplayTest, LeavingTheWindowPausesADrivenLevelOnly) {
     RunReal(3.5);
     EXPECT_FALSE(Active("PlayCanvas/PausePanel"));
     EXPECT_TRUE(Active("PlayCanvas/LevelCompletePanel"));
+}
+
+// The pause the player asks for shows its adverts; the one the game makes when the window is left
+// does not: nobody is looking, and the level is frozen at once.
+TEST_F(GameplayTest, LeavingTheWindowPausesAtOnceWithoutAnAdvert) {
+    struct Case {
+        const char* how;
+        bool advert;
+    };
+    for (const Case c : {Case{"window", false}, Case{"button", true}}) {
+        SCOPED_TRACE(c.how);
+        Open(1);
+        session->Frames(2);
+        if (std::string(c.how) == "window") {
+            engine().NotifyApplicationPause(true);
+            session->Frames(1);
+        } else {
+            std::string failure;
+            ASSERT_TRUE(Script("press OnPauseButtonClick\nwait 1.1", &failure)) << failure;
+        }
+        EXPECT_EQ(ads::MobileAds::State().interstitialShown, c.advert);
+        EXPECT_TRUE(Active("PlayCanvas/PausePanel"));
+        EXPECT_FALSE(Active("PlayCanvas/AdPanel"));
+        EXPECT_FLOAT_EQ(timeScale(), 0.0f);
+        if (c.advert) ads::MobileAds::Complete();
+        engine().NotifyApplicationPause(false);
+    }
+}
+
+// The loading sequence's interstitial may still be up when the driving scene opens.
+TEST_F(GameplayTest, LevelWaitsFrozenUnderAFullScreenAdvertAndHeldKeysDoNotDrive) {
+    AdsManager::Instance()->ShowAdOnLoading();
+    ASSERT_TRUE(ads::MobileAds::State().interstitialShown);
+    Open(1);
+    const glm::vec3 placed = player().transform().position();
+    engine().input().KeyDown("Up");
+    RunReal(2.5);
+    EXPECT_FLOAT_EQ(timeScale(), 0.0f);
+    EXPECT_LT(glm::distance(player().transform().position(), placed), 0.05f);
+    EXPECT_LT(player().controller()->speedKmh(), 0.5f);
+
+    ASSERT_TRUE(ads::MobileAds::Close());
+    session->Frames(2);
+    EXPECT_FLOAT_EQ(timeScale(), 1.0f);
+    RunReal(1.0);
+    EXPECT_GT(player().controller()->speedKmh(), 5.0f) << "the key drives once the advert is closed";
+    engine().input().KeyUp("Up");
 }
 
 // The bus rolls on during the pause's second; an outcome reached then keeps its own panel and

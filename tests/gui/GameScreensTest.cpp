@@ -14,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <SDL.h>
 
 
 #include "app/GameSession.h"
@@ -21,6 +22,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/platform/PreferenceStore.h"
+#include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Input.h"
@@ -465,6 +467,16 @@ TEST_F(GameScreensTest, UnusableDataFolderFailsAWindowedStartCleanly) {
     ASSERT_TRUE(Open("after-failed-start"));
     session_->Frames(3);
     EXPECT_EQ(session_->engine().activeSceneName(), "Loading");
+}
+
+TEST_F(GameScreensTest, TheWindowKeepsTheScreenAwakeWhileTheGameAsks) {
+    ASSERT_TRUE(Open("keep-awake"));
+    session_->Frames(3);  // the game manager has asked for it at start-up
+    ASSERT_TRUE(engine().screen().keepAwake());
+    EXPECT_FALSE(SDL_IsScreenSaverEnabled());
+    engine().screen().SetKeepAwake(false);
+    session_->Frames(1);
+    EXPECT_TRUE(SDL_IsScreenSaverEnabled());
 }
 
 }  // namespace

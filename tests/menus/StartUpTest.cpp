@@ -2,7 +2,16 @@
 
 #include <filesystem>
 
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "ads/AdState.h"
+#include "ads/InterstitialAd.h"
+#include "ads/MobileAds.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/Log.h"
+#include "services/AdsManager.h"
 #include "menus/LoadingGame.h"
 #include "menus/MenuTestSupport.h"
 #include "menus/PrivacyAndGdprPanel.h"
@@ -22,18 +31,68 @@ double TimeUntilScene(GameSession& s, const std::string& scene, double limit = 1
 
 using StartUp = MenuSession;
 
-TEST_F(StartUp, FirstStartAsksOnceAndStoresTheChoiceBeforeAnyAnswer) {
+TEST_F(StartUp, FirstStartAsksAndMarksTheQuestionOnlyOnceAnswered) {
     Boot();
     EXPECT_TRUE(Active("StartUp/GdprPanel"));
     EXPECT_TRUE(Active("StartUp/GdprPanel/Window/Instructions"));
     EXPECT_FALSE(Active("StartUp/GdprPanel/Window/ThankYou"));
-    // Marked as shown while the question is still open; the default consent is already stored.
-    EXPECT_EQ(prefs().GetInt("OneTime", -1), 1);
+    // The default consent is stored at once; the question counts as asked only once answered.
+    EXPECT_EQ(prefs().GetInt("OneTime", -1), 0);
     EXPECT_EQ(prefs().GetString("Gdpr"), "ShowRelevant");
     EXPECT_EQ(prefs().GetString("PrivacyLink"), "https://skybus.example.com/privacy");
     // Nothing leads on while the panel waits.
     session->RunFor(8.0);
     EXPECT_EQ(engine().activeSceneName(), "Loading");
+    EXPECT_EQ(prefs().GetInt("OneTime", -1), 0);
+    Press("LoadingGame.RelevantOrIrrelevantAds(ShowIrrelevant)");
+    EXPECT_EQ(prefs().GetInt("OneTime", -1), 1);
+}
+
+// Every advert request of the session so far, as (format, extras).
+std::vector<std::pair<ads::AdFormat, std::map<std::string, std::string>>> RequestsSince(size_t from) {
+    std::vector<std::pair<ads::AdFormat, std::map<std::string, std::string>>> out;
+    auto all = ads::MobileAds::State().requests;
+    for (size_t i = from; i < all.size(); ++i) out.emplace_back(all[i].format, all[i].extras);
+    return out;
+}
+
+TEST_F(StartUp, NoPersonalisedRequestBeforeTheAnswerAndEverythingIsRequestedAgainAfterIt) {
+    const std::map<std::string, std::string> npa{{"npa", "1"}}, personalised{};
+    struct Case {
+        const char* answer;
+        std::map<std::string, std::string> after;
+    };
+    const Case cases[] = {{"ShowIrrelevant", npa}, {"ShowRelevant", personalised}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        Boot();
+        session->Frames(2);  // the first loads have filled
+        auto before = RequestsSince(0);
+        ASSERT_EQ(before.size(), 4u) << "two banners, the interstitial and the video";
+        // The stored default reads "ShowRelevant", but nobody has answered yet.
+        for (auto& [format, extras] : before) EXPECT_EQ(extras, npa) << ads::ToString(format);
+        auto* service = AdsManager::Instance();
+        ads::InterstitialAd* loadedBefore = service->PromoInterstitial.get();
+        ASSERT_TRUE(loadedBefore && loadedBefore->IsLoaded());
+        ASSERT_TRUE(ads::MobileAds::State().videoLoaded);
+
+        LogCapture log;
+        Press(std::string("LoadingGame.RelevantOrIrrelevantAds(") + c.answer + ")");
+        auto after = RequestsSince(before.size());
+        ASSERT_EQ(after.size(), 4u) << "what was loaded before the answer is requested again";
+        for (auto& [format, extras] : after) EXPECT_EQ(extras, c.after) << ads::ToString(format);
+        EXPECT_NE(service->PromoInterstitial.get(), loadedBefore);
+        // A video chosen without personalisation does not stand in for one the player allowed.
+        EXPECT_EQ(log.Contains("ad dropped rewarded"), c.after != npa);
+        for (auto& b : ads::MobileAds::State().banners) EXPECT_TRUE(b.shown) << b.unitId;
+
+        // After a refusal no request of the whole session is personalised.
+        session->RunFor(6.0);
+        ASSERT_EQ(engine().activeSceneName(), "MainMenu");
+        if (c.after == npa) {
+            for (auto& [format, extras] : RequestsSince(0)) EXPECT_EQ(extras, npa) << ads::ToString(format);
+        }
+    }
 }
 
 TEST_F(StartUp, EachConsentButtonStoresItsChoiceAndTheMenuFollowsFiveSecondsLater) {
@@ -86,27 +145,43 @@ TEST_F(StartUp, LaterStartSkipsTheQuestionAndKeepsTheStoredAddress) {
     EXPECT_EQ(prefs().GetString("PrivacyLink"), "https://old.example.com/policy");
 }
 
-TEST_F(StartUp, LeavingTheFirstStartUnansweredNeverAsksAgain) {
+TEST_F(StartUp, QuittingWithTheQuestionOpenAsksAgainUntilAnswered) {
     auto data = std::filesystem::temp_directory_path() / ("skybus-menus-" + std::to_string(::getpid()));
     std::filesystem::remove_all(data);
-    {
+    // Each start: whether the question shows, then whether this start answers it.
+    const std::pair<bool, bool> starts[] = {{true, false}, {true, false}, {true, true}, {false, false}};
+    for (auto [asked, answer] : starts) {
         SessionOptions o;
         o.dataDir = data;
-        GameSession first(o);
-        ASSERT_TRUE(first.Start("Loading"));
-        first.Frames(2);
-        ASSERT_TRUE(first.engine().FindPath("StartUp/GdprPanel")->activeInHierarchy());
-    }  // quit without answering
-    {
-        SessionOptions o;
-        o.dataDir = data;
-        GameSession second(o);
-        ASSERT_TRUE(second.Start("Loading"));
-        second.Frames(2);
-        EXPECT_FALSE(second.engine().FindPath("StartUp/GdprPanel")->activeInHierarchy());
-        EXPECT_EQ(second.engine().prefs().GetString("Gdpr"), "ShowRelevant");
-    }
+        GameSession s(o);
+        ASSERT_TRUE(s.Start("Loading"));
+        s.Frames(2);
+        EXPECT_EQ(s.engine().FindPath("StartUp/GdprPanel")->activeInHierarchy(), asked);
+        if (answer) {
+            std::string failure;
+            ASSERT_TRUE(s.RunScript("press LoadingGame.RelevantOrIrrelevantAds(ShowIrrelevant)", 5.0, &failure)) << failure;
+        }
+    }  // each session quits as the scope ends
     std::filesystem::remove_all(data);
+}
+
+TEST_F(StartUp, StoresOfEarlierVersionsKeepTheirAnswer) {
+    // An earlier version marked the question as soon as it showed; such a store is not asked again
+    // and its stored consent decides the requests.
+    const std::map<std::string, std::string> npa{{"npa", "1"}}, personalised{};
+    const std::pair<const char*, std::map<std::string, std::string>> cases[] = {
+        {"ShowIrrelevant", npa}, {"ShowRelevant", personalised}};
+    for (auto& [consent, extras] : cases) {
+        SCOPED_TRACE(consent);
+        Boot([consent = consent](PreferenceStore& p) {
+            p.SetInt("OneTime", 1);
+            p.SetString("Gdpr", consent);
+        });
+        EXPECT_FALSE(Active("StartUp/GdprPanel"));
+        auto requests = RequestsSince(0);
+        ASSERT_FALSE(requests.empty());
+        for (auto& [format, e] : requests) EXPECT_EQ(e, extras) << ads::ToString(format);
+    }
 }
 
 TEST_F(StartUp, PrivacyButtonsOpenTheFieldAddressAndTheStoredOne) {

@@ -42,25 +42,31 @@ struct AdsManagerTest : ServicesTest {
 TEST_F(AdsManagerTest, ConsentExtraOnEveryRequestReadAnewEachTime) {
     struct Case {
         std::optional<std::string> consent;
+        bool answered;  // "OneTime": the player has answered the question
         Extras expected;
     };
     const Case cases[] = {
-        {std::nullopt, kNonPersonalised},
-        {"ShowIrrelevant", kNonPersonalised},
-        {"showrelevant", kNonPersonalised},
-        {"", kNonPersonalised},
-        {"ShowRelevant", {}},
+        {std::nullopt, true, kNonPersonalised},
+        {"ShowIrrelevant", true, kNonPersonalised},
+        {"showrelevant", true, kNonPersonalised},
+        {"", true, kNonPersonalised},
+        {"ShowRelevant", true, {}},
+        // The stored default before any answer: still non-personalised.
+        {"ShowRelevant", false, kNonPersonalised},
     };
     for (const Case& c : cases) {
         engine.prefs().DeleteKey("Gdpr");
         if (c.consent) engine.prefs().SetString("Gdpr", *c.consent);
+        engine.prefs().SetInt("OneTime", c.answered ? 1 : 0);
         AdsManager* ads = Launch();
         auto requests = ads::MobileAds::State().requests;
         ASSERT_EQ(requests.size(), 4u) << "two banners, the interstitial and the video";
-        for (auto& r : requests) EXPECT_EQ(r.extras, c.expected) << c.consent.value_or("(absent)") << " " << r.unitId;
+        for (auto& r : requests)
+            EXPECT_EQ(r.extras, c.expected) << c.consent.value_or("(absent)") << c.answered << " " << r.unitId;
 
         // The consent changes on a later screen: the next loads follow without a restart.
-        bool relevant = c.consent == std::string("ShowRelevant");
+        engine.prefs().SetInt("OneTime", 1);
+        bool relevant = c.expected.empty();
         engine.prefs().SetString("Gdpr", relevant ? "ShowIrrelevant" : "ShowRelevant");
         ads->ShowAdsOnGameOver();
         ads->ShowRewardedVideoAd();

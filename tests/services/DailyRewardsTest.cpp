@@ -101,8 +101,9 @@ TEST_F(DailyRewardsTest, DueDayFollowsTheHoursSinceTheLastClaim) {
     };
     const Case cases[] = {
         {0.5, 0, 3, false},  {23.99, 0, 3, false}, {24, 4, 3, false},  {47, 4, 3, false},
-        {48, 1, 0, true},    {100, 1, 0, true},    {-25, 4, 3, false},  // a clock set back counts as well
-        {-49, 1, 0, true},
+        {48, 1, 0, true},    {100, 1, 0, true},
+        // A claim time ahead of the clock (the date was set back): nothing is due, however far.
+        {-0.5, 0, 3, false}, {-25, 0, 3, false},   {-49, 0, 3, false},
     };
     StoreClaim(3, t0);
     DailyRewards* cal = Calendar();
@@ -117,6 +118,22 @@ TEST_F(DailyRewardsTest, DueDayFollowsTheHoursSinceTheLastClaim) {
     }
     ComeBackAt(t0 + Hours(30));
     EXPECT_TRUE(log.Contains(" Player can claim prize 4"));
+}
+
+TEST_F(DailyRewardsTest, SettingTheDateBackAndForthPaysOnlyOncePerDayOfDeviceTime) {
+    // Four starts, the date switched back and forth by a day between them, an hour apart.
+    StoreClaim(1, t0 - Hours(25));
+    DailyRewards* cal = Calendar();
+    int paid = 0;
+    for (double h : {0.0, -24.0, 1.0, -23.0}) {
+        clock->Set(t0 + Hours(h));
+        cal->InitializeTimer();  // what each start does
+        if (cal->availableReward > 0) {
+            cal->ClaimPrize();
+            ++paid;
+        }
+    }
+    EXPECT_EQ(paid, 1) << "only the first start, a day after the stored claim, pays";
 }
 
 TEST_F(DailyRewardsTest, AfterTheLastDayTheRunStartsAgain) {
@@ -196,7 +213,9 @@ TEST(DailyRewardsFormat, FormattedTimeShowsTwoDigitsPerComponent) {
     };
     const Case cases[] = {
         {TimeSpan::FromSeconds(5), "00:00:05"},
-        {TimeSpan::FromHours(25) + TimeSpan::FromMinutes(7), "01:07:00"},  // whole days are not shown
+        // A wait of a day or more (the date was set back) shows its whole hours.
+        {TimeSpan::FromHours(25) + TimeSpan::FromMinutes(7), "25:07:00"},
+        {TimeSpan::FromHours(48) - TimeSpan::FromSeconds(1), "47:59:59"},
         {TimeSpan::FromMinutes(-90), "-01:-30:00"},
         {TimeSpan::FromSeconds(-5), "00:00:-05"},
     };
@@ -289,13 +308,19 @@ TEST_F(CalendarPopUpTest, ClaimCountsDownToTheNextDayInRealTime) {
     EXPECT_EQ(Tile(1).state, DailyRewardState::CLAIMED);
     EXPECT_EQ(Tile(1).imageRewardBackground->color, (Color{0, 1, 0, 1}));
 
+    clock->Advance(TimeSpan::FromSeconds(1 / 60.0));
     engine.Frame(1 / 60.0);
     EXPECT_EQ(timeDue->text, "Come back in 23:59:59 for your next reward");
     engine.time().SetTimeScale(0.0f);
-    engine.Frame(1.0);
+    clock->Advance(TimeSpan::FromSeconds(1));
+    engine.Frame(1 / 60.0);
     EXPECT_EQ(timeDue->text, "Come back in 23:59:58 for your next reward");
+    // The countdown is the device's: a stalled process loses none of it, capped frames or not.
+    clock->Advance(TimeSpan::FromSeconds(10));
+    engine.Frame(0.1);
+    EXPECT_EQ(timeDue->text, "Come back in 23:59:48 for your next reward");
 
-    ComeBackAt(t0 + Hours(23) + TimeSpan::FromMinutes(59));
+    ComeBackAt(t0 + Hours(23) + TimeSpan::FromMinutes(59) + TimeSpan::FromSeconds(0.5));
     engine.Frame(1 / 60.0);
     EXPECT_EQ(timeDue->text, "Come back in 00:00:59 for your next reward");
     EXPECT_FALSE(popUp->readyToClaim);
@@ -306,6 +331,19 @@ TEST_F(CalendarPopUpTest, ClaimCountsDownToTheNextDayInRealTime) {
     EXPECT_EQ(timeDue->text, "You can claim your reward!");
     EXPECT_EQ(Tile(2).state, DailyRewardState::UNCLAIMED_AVAILABLE);
     EXPECT_TRUE(claim->gameObject().activeSelf());
+}
+
+TEST_F(CalendarPopUpTest, ClaimTimeAheadOfTheClockSaysHowLongUntilADayAfterIt) {
+    StoreClaim(2, t0 + Hours(24));  // claimed "tomorrow", then the date was set back
+    Build();
+    engine.Frame(1 / 60.0);
+    EXPECT_FALSE(popUp->readyToClaim);
+    EXPECT_FALSE(claim->gameObject().activeSelf());
+    EXPECT_EQ(timeDue->text, "Come back in 48:00:00 for your next reward");
+    ComeBackAt(t0 + Hours(48));
+    engine.Frame(1 / 60.0);
+    EXPECT_TRUE(popUp->readyToClaim);
+    EXPECT_EQ(Tile(3).state, DailyRewardState::UNCLAIMED_AVAILABLE);
 }
 
 TEST_F(CalendarPopUpTest, PrizeWithoutAnAmountIsAnnouncedByItsUnit) {

@@ -13,6 +13,7 @@
 #include "engine/platform/MainThreadQueue.h"
 #include "engine/platform/PreferenceStore.h"
 #include "engine/platform/Screen.h"
+#include "engine/render/Overlay.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/time/DeviceClock.h"
@@ -67,6 +68,12 @@ Engine::~Engine() {
 
 void Engine::SetJavaBridge(std::unique_ptr<java::Bridge> b) { java_ = std::move(b); }
 void Engine::SetClock(std::unique_ptr<DeviceClock> c) { clock_ = std::move(c); }
+
+bool Engine::OverlayHoldsGame() const {
+    for (Overlay* o : overlays_)
+        if (o->HoldsGame()) return true;
+    return false;
+}
 void Engine::SetPreferenceStore(std::unique_ptr<PreferenceStore> store) { prefs_ = std::move(store); }
 
 // ---- frame loop -------------------------------------------------------------------------------

@@ -122,6 +122,8 @@ public:
     void AddOverlay(Overlay* o) { overlays_.push_back(o); }
     void RemoveOverlay(Overlay* o) { std::erase(overlays_, o); }
     const std::vector<Overlay*>& overlays() const { return overlays_; }
+    // Whether a shown overlay holds the game (see Overlay::HoldsGame).
+    bool OverlayHoldsGame() const;
     void SetClock(std::unique_ptr<DeviceClock> c);
 
     // Internal bookkeeping used by GameObject and Component.

@@ -32,6 +32,9 @@ public:
     virtual bool Covers(glm::vec2 /*position*/) const { return visible(); }
     // A navigation press while shown; return true to take it from the game's UI and shortcuts.
     virtual bool OnNavigate(Nav /*nav*/) { return false; }
+    // A full-screen overlay holds the game while shown: nothing beneath reads the keys, the
+    // controller or the on-screen controls (a held key must not drive the bus under an advert).
+    virtual bool HoldsGame() const { return false; }
 };
 
 }  // namespace sky

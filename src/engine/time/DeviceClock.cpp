@@ -19,9 +19,16 @@ public:
         int64_t unixTicks = static_cast<int64_t>(ts.tv_sec) * TimeSpan::kTicksPerSecond + ts.tv_nsec / 100;
         return DateTime::FromUnixTicks(unixTicks, offsetMinutes);
     }
+    double Uptime() override { return BootClockSeconds(); }
 };
 
 }  // namespace
+
+double BootClockSeconds() {
+    timespec ts{};
+    if (clock_gettime(CLOCK_BOOTTIME, &ts) != 0) return -1.0;
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 std::unique_ptr<DeviceClock> CreateSystemClock() { return std::make_unique<SystemClock>(); }
 

@@ -24,7 +24,7 @@ void KeyShortcut::Update() {
     Input& in = engine().input();
     // A press an overlay took (Esc closing an advert) does not also work the screen beneath.
     bool down = ((!key.empty() && in.GetKeyDown(key)) || (!controllerButton.empty() && in.controllerButtonDown(controllerButton))) &&
-                !engine().ui().focus().overlayTookInput();
+                !engine().ui().focus().overlayTookInput() && !engine().OverlayHoldsGame();
     bool held = (!key.empty() && in.GetKey(key)) || (!controllerButton.empty() && in.controllerButton(controllerButton));
     Button* button = gameObject().GetComponent<Button>();
     bool usable = !button || (button->interactable && engine().ui().Reachable(*button));
