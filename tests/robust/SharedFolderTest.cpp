@@ -22,7 +22,7 @@ const std::string kPlayLevelOne =
     "wait 1\npress MainMenu.OnMainMenuPlayButtonClicked\nwait 1.5\n"
     "press MainMenu.OnBusSelectionPlayButtonClicked\nwait 1.5\n"
     "press MainMenu.OnLevelButtonClick(1)\npress MainMenu.OnLevelSelectionPlayButtonClicked\n"
-    "waitfor scene GamePlay 20\nwait 1\nautopilot on\n"
+    "waitfor scene GamePlay 20\nwait 0.5\nad close\nwait 0.5\nautopilot on\n"
     "waitfor active PlayCanvas/LevelCompletePanel true 300\nwait 1\n";
 
 std::vector<std::string> Args(const fs::path& data, const fs::path& script) {
