@@ -67,7 +67,7 @@ std::string SessionScript(const Rows& rows, int* menuLine) {
          {std::string("press MainMenu.OnBusSelectionPlayButtonClicked"), std::string("wait 1.5"),
           "press MainMenu.OnLevelButtonClick(" + std::to_string(level) + ")",
           std::string("press MainMenu.OnLevelSelectionPlayButtonClicked"), std::string("waitfor scene GamePlay 20"),
-          std::string("wait 1"), std::string("autopilot on"),
+          std::string("wait 0.5"), std::string("ad close"), std::string("wait 0.5"), std::string("autopilot on"),
           std::string("waitfor active PlayCanvas/LevelCompletePanel true 300"), std::string("wait 2"),
           std::string("quit")})
         lines.push_back(l);
