@@ -314,7 +314,8 @@ def pause_panel():
     promos = [text("Heading", "More games from us", pos=(0, 100), size=(900, 60), font=36, bold=True)]
     for i, (title, _) in enumerate(PROMOS):
         x = (i - 5.5) * 150
-        promos.append(button(strip_path, "Promo%02d" % (i + 1), title, (x, -10), (138, 138),
+        # One word a line: two words at a readable size are wider than the tile.
+        promos.append(button(strip_path, "Promo%02d" % (i + 1), title.replace(" ", "\n"), (x, -10), (138, 138),
                              "OnCrossPromotionButtonClick", arg=i, color=PROMO_COLOURS[i], font=24))
     return panel("PausePanel", [
         card("PlayCanvas/PausePanel", "PAUSED", "#FFFFFF", body, size=(1000, 820)) | {"position": [0, 110, 0]},
@@ -343,7 +344,7 @@ def fail_panel():
         return [
             text("Message", "Your bus went off the route.", pos=(0, 140), size=(900, 70), font=42, color="#E6ECF5"),
             text("Hint", "Watch a short video to carry on from your last checkpoint.", pos=(0, 70),
-                 size=(900, 70), font=34, color="#AFC3E0"),
+                 size=(940, 70), font=30, color="#AFC3E0"),
             button(path, "WatchVideoButton", "WATCH VIDEO", (0, -70), (560, 130), "OnLevelFailWatchAdClick",
                    color="#E07A1F", font=46),
             button(path, "ReplayButton", "REPLAY", (-150, -250), (260, 100), "OnReplayButtonClick",

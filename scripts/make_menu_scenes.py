@@ -200,7 +200,7 @@ def calendar():
                ui("Day", 0, 105, TILE_W - 20, 60, [text("Day 1", 40, INK, True)]),
                ui("Badge", 0, 5, 120, 120, [image(INK, "circle", raycast=False)]),
                ui("Picture", 0, 5, 96, 96, [image(GOLD, "circle", raycast=False)]),
-               ui("Amount", 0, -105, TILE_W - 16, 60, [text("500 Coins", 34, INK, True)])],
+               ui("Amount", 0, -105, TILE_W - 8, 60, [text("500 Coins", 28, INK, True)])],
               active=False)
     content_w = len(CALENDAR_DAYS) * TILE_W + (len(CALENDAR_DAYS) - 1) * TILE_GAP
     tiles = stretch("Tiles", [{"type": "ScrollView", "content": base + "/Tiles/Content", "horizontal": True,
