@@ -117,7 +117,8 @@ def button(name, caption, x, y, w, h, clicks, color=ORANGE, ink=INK, size=44, an
         comps.append({"type": "FocusDefault"})
     kids = list(children_before)
     if caption:
-        kids.append(label(caption, size, ink))
+        # Inset by the rounded corner, so a caption that fits stays clear of the button's edge.
+        kids.append(label(caption, size, ink, left=24, right=24))
     kids += list(children_after)
     return ui(name, x, y, w, h, comps, kids, anchor=anchor, pivot=pivot, active=active)
 
@@ -270,10 +271,10 @@ def loading_scene():
                                   [text(wrap(CONSENT_TEXT, 36, 1300), 36, PALE, False)]),
                                button("ShowRelevant", "Yes, personalised ads", -340, -150, 620, 120,
                                       [bind(start, "LoadingGame", "RelevantOrIrrelevantAds", "ShowRelevant")],
-                                      color=GREEN, ink=WHITE, size=42),
+                                      color=GREEN, ink=WHITE, size=34),
                                button("ShowIrrelevant", "No, non-personalised ads", 340, -150, 620, 120,
                                       [bind(start, "LoadingGame", "RelevantOrIrrelevantAds", "ShowIrrelevant")],
-                                      color=BLUE, ink=WHITE, size=42),
+                                      color=BLUE, ink=WHITE, size=34),
                                button("PrivacyPolicy", "Read our privacy policy", 0, -310, 560, 90,
                                       [bind(start, "LoadingGame", "OpenPrivacyPolicy")],
                                       color=GREY, ink=WHITE, size=36)]),
@@ -368,12 +369,12 @@ def home_page():
                            color=BLUE, ink=WHITE, size=44),
                     button("Privacy", "Privacy", 960 - side - 140, -110, 400, 120, mm("OnPrivacyButtonClicked"),
                            color=BLUE, ink=WHITE, size=44),
-                    button("RateUs", "Rate Us", -540, -400, 320, 100, mm("OnRateUsButtonClicked"), color=PALE, size=40),
-                    button("Share", "Share", -180, -400, 320, 100, mm("OnShareButtonClick"), color=PALE, size=40),
+                    button("RateUs", "Rate Us", -540, -400, 320, 100, mm("OnRateUsButtonClicked"), color=PALE, size=36),
+                    button("Share", "Share", -180, -400, 320, 100, mm("OnShareButtonClick"), color=PALE, size=36),
                     button("MoreGames", "More Games", 180, -400, 320, 100, mm("OnMoreGamesButtonClicked"),
-                           color=PALE, size=40),
+                           color=PALE, size=36),
                     button("Exit", "Exit", 540, -400, 320, 100, mm("OnExitButtonClicked"), color=RED, ink=WHITE,
-                           size=40)])
+                           size=36)])
 
 
 RATINGS = [("Power", "PowerBar", "PowerText"), ("Suspension", "SuspensionBar", "SuspensionText"),
@@ -519,7 +520,7 @@ def privacy_popup():
                                    color=BLUE, ink=WHITE, size=42),
                             button("PrivacyPolicy", "Read our privacy policy", -220, -270, 520, 100,
                                    [bind(panel, "PrivacyAndGdprPanel", "OpenPrivacyPolicy")], color=GREY,
-                                   ink=WHITE, size=38),
+                                   ink=WHITE, size=34),
                             button("Close", "Close", 300, -270, 300, 100, mm("OnBackButtonClicked", 6), color=PALE,
                                    size=44)])],
                    scale=[0, 0, 0])
