@@ -396,7 +396,7 @@ def showroom_page():
     # both, because a locked bus on the stand still leaves the last owned one to drive.
     bottom = ui("BottomBar", -120, 120, 640, 110, [image(PANEL, "rounded")],
                 [label("Ready to drive", 46, GREEN)], anchor=(0.5, 0))
-    play = button("Play", "Choose a Level", -60, 120, 420, 130, mm("OnBusSelectionPlayButtonClicked"), size=46,
+    play = button("Play", "Choose a Level", -60, 120, 420, 130, mm("OnBusSelectionPlayButtonClicked"), size=42,
                   focus_default=True, anchor=(1, 0), pivot=(1, 0.5))
     lock = ui("BusLockPanel", -120, 120, 960, 170, [image(PANEL, "rounded")],
               [ui("Lock", -390, 0, 90, 90, [image(PALE, "lock", raycast=False)]),
