@@ -222,7 +222,8 @@ def button(path, name, label, pos, size, handler=None, arg=None, color="#2D7FF9"
         comps.append({"type": "FocusDefault"})
     kids = list(children or [])
     if label:
-        kids.append(text("Label", label, size=(size[0] - 16, size[1] - 8), font=font, bold=True, color=label_color))
+        # Inset by the rounded corner, so a caption that fits stays clear of the button's edge.
+        kids.append(text("Label", label, size=(size[0] - 32, size[1] - 8), font=font, bold=True, color=label_color))
     o = {"name": name, "position": [pos[0], pos[1], 0], "components": comps, "children": kids}
     if not active:
         o["active"] = False
@@ -271,18 +272,18 @@ def play_panel():
         button(P, "RespawnButton", "RESPAWN", (0, -100), (300, 110), "OnRespawnButtonClick", anchor=(0.5, 1),
                color="#E07A1F", active=False),
         button(P, "CameraButton", "CAMERA", (-110, -100), (180, 110), "OnChangeCameraButtonClicked",
-               anchor=top_right, font=34, color="#1B2333D0", key="C", pad="RightShoulder"),
+               anchor=top_right, font=30, color="#1B2333D0", key="C", pad="RightShoulder"),
         button(P, "HeadlightsButton", "LIGHTS", (-310, -100), (180, 110), "OnHeadlightsButtonClicked",
-               anchor=top_right, font=34, color="#1B2333D0", key="L", pad="LeftShoulder",
+               anchor=top_right, font=30, color="#1B2333D0", key="L", pad="LeftShoulder",
                children=[image("HeadLightOnGlow", (0, 0), (230, 160), "#FFE066C0", sprite="glow", active=False,
                                raycast=False)]),
         button(P, "ControlsButton", None, (-510, -100), (180, 110), "ChangeControls", anchor=top_right,
                color="#1B2333D0",
                children=[
                    image("SteerImage", (0, 0), (170, 100), "#00000000", raycast=False,
-                         children=[text("Label", "BUTTONS", size=(170, 100), font=32, bold=True)]),
+                         children=[text("Label", "BUTTONS", size=(156, 100), font=28, bold=True)]),
                    image("ArrowImage", (0, 0), (170, 100), "#00000000", active=False, raycast=False,
-                         children=[text("Label", "WHEEL", size=(170, 100), font=32, bold=True)]),
+                         children=[text("Label", "WHEEL", size=(156, 100), font=28, bold=True)]),
                ]),
         button(P, "Horn", "HORN", (-190, 540), (160, 160), None, anchor=(1, 0), font=36, color="#C9302C",
                extra=[{"type": "Horn"}, {"type": "AudioSource", "clip": "horn", "loop": True, "output": "GameSound"}],
@@ -314,7 +315,8 @@ def pause_panel():
     promos = [text("Heading", "More games from us", pos=(0, 100), size=(900, 60), font=36, bold=True)]
     for i, (title, _) in enumerate(PROMOS):
         x = (i - 5.5) * 150
-        promos.append(button(strip_path, "Promo%02d" % (i + 1), title, (x, -10), (138, 138),
+        # One word a line: two words at a readable size are wider than the tile.
+        promos.append(button(strip_path, "Promo%02d" % (i + 1), title.replace(" ", "\n"), (x, -10), (138, 138),
                              "OnCrossPromotionButtonClick", arg=i, color=PROMO_COLOURS[i], font=24))
     return panel("PausePanel", [
         card("PlayCanvas/PausePanel", "PAUSED", "#FFFFFF", body, size=(1000, 820)) | {"position": [0, 110, 0]},
@@ -343,7 +345,7 @@ def fail_panel():
         return [
             text("Message", "Your bus went off the route.", pos=(0, 140), size=(900, 70), font=42, color="#E6ECF5"),
             text("Hint", "Watch a short video to carry on from your last checkpoint.", pos=(0, 70),
-                 size=(900, 70), font=34, color="#AFC3E0"),
+                 size=(940, 70), font=30, color="#AFC3E0"),
             button(path, "WatchVideoButton", "WATCH VIDEO", (0, -70), (560, 130), "OnLevelFailWatchAdClick",
                    color="#E07A1F", font=46),
             button(path, "ReplayButton", "REPLAY", (-150, -250), (260, 100), "OnReplayButtonClick",

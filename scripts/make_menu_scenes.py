@@ -117,7 +117,8 @@ def button(name, caption, x, y, w, h, clicks, color=ORANGE, ink=INK, size=44, an
         comps.append({"type": "FocusDefault"})
     kids = list(children_before)
     if caption:
-        kids.append(label(caption, size, ink))
+        # Inset by the rounded corner, so a caption that fits stays clear of the button's edge.
+        kids.append(label(caption, size, ink, left=24, right=24))
     kids += list(children_after)
     return ui(name, x, y, w, h, comps, kids, anchor=anchor, pivot=pivot, active=active)
 
@@ -200,7 +201,7 @@ def calendar():
                ui("Day", 0, 105, TILE_W - 20, 60, [text("Day 1", 40, INK, True)]),
                ui("Badge", 0, 5, 120, 120, [image(INK, "circle", raycast=False)]),
                ui("Picture", 0, 5, 96, 96, [image(GOLD, "circle", raycast=False)]),
-               ui("Amount", 0, -105, TILE_W - 16, 60, [text("500 Coins", 34, INK, True)])],
+               ui("Amount", 0, -105, TILE_W - 8, 60, [text("500 Coins", 28, INK, True)])],
               active=False)
     content_w = len(CALENDAR_DAYS) * TILE_W + (len(CALENDAR_DAYS) - 1) * TILE_GAP
     tiles = stretch("Tiles", [{"type": "ScrollView", "content": base + "/Tiles/Content", "horizontal": True,
@@ -270,10 +271,10 @@ def loading_scene():
                                   [text(wrap(CONSENT_TEXT, 36, 1300), 36, PALE, False)]),
                                button("ShowRelevant", "Yes, personalised ads", -340, -150, 620, 120,
                                       [bind(start, "LoadingGame", "RelevantOrIrrelevantAds", "ShowRelevant")],
-                                      color=GREEN, ink=WHITE, size=42),
+                                      color=GREEN, ink=WHITE, size=34),
                                button("ShowIrrelevant", "No, non-personalised ads", 340, -150, 620, 120,
                                       [bind(start, "LoadingGame", "RelevantOrIrrelevantAds", "ShowIrrelevant")],
-                                      color=BLUE, ink=WHITE, size=42),
+                                      color=BLUE, ink=WHITE, size=34),
                                button("PrivacyPolicy", "Read our privacy policy", 0, -310, 560, 90,
                                       [bind(start, "LoadingGame", "OpenPrivacyPolicy")],
                                       color=GREY, ink=WHITE, size=36)]),
@@ -368,12 +369,12 @@ def home_page():
                            color=BLUE, ink=WHITE, size=44),
                     button("Privacy", "Privacy", 960 - side - 140, -110, 400, 120, mm("OnPrivacyButtonClicked"),
                            color=BLUE, ink=WHITE, size=44),
-                    button("RateUs", "Rate Us", -540, -400, 320, 100, mm("OnRateUsButtonClicked"), color=PALE, size=40),
-                    button("Share", "Share", -180, -400, 320, 100, mm("OnShareButtonClick"), color=PALE, size=40),
+                    button("RateUs", "Rate Us", -540, -400, 320, 100, mm("OnRateUsButtonClicked"), color=PALE, size=36),
+                    button("Share", "Share", -180, -400, 320, 100, mm("OnShareButtonClick"), color=PALE, size=36),
                     button("MoreGames", "More Games", 180, -400, 320, 100, mm("OnMoreGamesButtonClicked"),
-                           color=PALE, size=40),
+                           color=PALE, size=36),
                     button("Exit", "Exit", 540, -400, 320, 100, mm("OnExitButtonClicked"), color=RED, ink=WHITE,
-                           size=40)])
+                           size=36)])
 
 
 RATINGS = [("Power", "PowerBar", "PowerText"), ("Suspension", "SuspensionBar", "SuspensionText"),
@@ -395,7 +396,7 @@ def showroom_page():
     # both, because a locked bus on the stand still leaves the last owned one to drive.
     bottom = ui("BottomBar", -120, 120, 640, 110, [image(PANEL, "rounded")],
                 [label("Ready to drive", 46, GREEN)], anchor=(0.5, 0))
-    play = button("Play", "Choose a Level", -60, 120, 420, 130, mm("OnBusSelectionPlayButtonClicked"), size=46,
+    play = button("Play", "Choose a Level", -60, 120, 420, 130, mm("OnBusSelectionPlayButtonClicked"), size=42,
                   focus_default=True, anchor=(1, 0), pivot=(1, 0.5))
     lock = ui("BusLockPanel", -120, 120, 960, 170, [image(PANEL, "rounded")],
               [ui("Lock", -390, 0, 90, 90, [image(PALE, "lock", raycast=False)]),
@@ -513,13 +514,13 @@ def privacy_popup():
                            [ui("Explanation", 0, 140, 1300, 170, [text(wrap(PRIVACY_TEXT, 38, 1250), 38, PALE)]),
                             button("ShowRelevant", "Personalised ads", -320, -40, 560, 110,
                                    [bind(panel, "PrivacyAndGdprPanel", "RelevantOrIrrelevantAds", "ShowRelevant")],
-                                   color=GREEN, ink=WHITE, size=42),
+                                   color=GREEN, ink=WHITE, size=38),
                             button("ShowIrrelevant", "Non-personalised ads", 320, -40, 560, 110,
                                    [bind(panel, "PrivacyAndGdprPanel", "RelevantOrIrrelevantAds", "ShowIrrelevant")],
-                                   color=BLUE, ink=WHITE, size=42),
+                                   color=BLUE, ink=WHITE, size=38),
                             button("PrivacyPolicy", "Read our privacy policy", -220, -270, 520, 100,
                                    [bind(panel, "PrivacyAndGdprPanel", "OpenPrivacyPolicy")], color=GREY,
-                                   ink=WHITE, size=38),
+                                   ink=WHITE, size=34),
                             button("Close", "Close", 300, -270, 300, 100, mm("OnBackButtonClicked", 6), color=PALE,
                                    size=44)])],
                    scale=[0, 0, 0])

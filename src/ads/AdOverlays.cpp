@@ -33,17 +33,6 @@ int FullScreenControlAt(glm::vec2 p, bool closeUsable) {
     return kNoControl;
 }
 
-void DrawCreativePage(OverlayPainter& painter, const Creative& c) {
-    painter.FillRect({0, 0}, {kCanvasWidth, kCanvasHeight}, c.background);
-    painter.FillRect({30, 30}, {76, 44}, c.accent, 8);
-    painter.Text("Ad", {68, 38}, 28, c.background, OverlayPainter::Align::Center);
-    painter.Text(c.title, {kCanvasWidth / 2, 360}, 104, c.accent, OverlayPainter::Align::Center);
-    painter.Text(c.pitch, {kCanvasWidth / 2, 520}, 46, WithAlpha(kWhite, 0.9f), OverlayPainter::Align::Center);
-    const AdRect& b = kFullScreenInstallButton;
-    painter.FillRect(Pos(b), Size(b), c.accent, 28);
-    painter.Text("Install", {b.x + b.width / 2, b.y + 26}, 56, c.background, OverlayPainter::Align::Center);
-}
-
 void DrawCloseButton(OverlayPainter& painter, const std::string& label, bool usable) {
     const AdRect& r = kFullScreenCloseButton;
     painter.FillRect(Pos(r), Size(r), usable ? kShade : WithAlpha(kShade, 0.3f), r.width / 2);
@@ -65,7 +54,41 @@ int TapTracker::Feed(int controlUnderPointer, bool pressed, bool released) {
     return tapped;
 }
 
+void DrawCreativePage(OverlayPainter& painter, const Creative& c) {
+    painter.FillRect({0, 0}, {kCanvasWidth, kCanvasHeight}, c.background);
+    painter.FillRect({30, 30}, {76, 44}, c.accent, 8);
+    painter.Text("Ad", {68, 38}, 28, c.background, OverlayPainter::Align::Center);
+    painter.Text(c.title, {kCanvasWidth / 2, 360}, 104, c.accent, OverlayPainter::Align::Center);
+    painter.Text(c.pitch, {kCanvasWidth / 2, 520}, 46, WithAlpha(kWhite, 0.9f), OverlayPainter::Align::Center);
+    const AdRect& b = kFullScreenInstallButton;
+    painter.FillRect(Pos(b), Size(b), c.accent, 28);
+    painter.Text("Install", {b.x + b.width / 2, b.y + 26}, 56, c.background, OverlayPainter::Align::Center);
+}
+
 // ---- banners ------------------------------------------------------------------------------------
+
+void DrawBanner(OverlayPainter& painter, const Creative& cr, AdSize size, const AdRect& r) {
+    painter.FillRect(Pos(r), Size(r), cr.background);
+    if (size == AdSize::Smart) {
+        const float pad = 24.0f;
+        painter.Text(cr.title, {r.x + pad, r.y + 8}, 36, cr.accent);
+        painter.Text(cr.pitch, {r.x + pad, r.y + 52}, 24, WithAlpha(kWhite, 0.85f));
+        const AdRect b{r.x + r.width - 240.0f, r.y + 18.0f, 200.0f, 54.0f};
+        painter.FillRect(Pos(b), Size(b), cr.accent, 14);
+        painter.Text("Install", {b.x + b.width / 2, b.y + 10}, 30, cr.background, OverlayPainter::Align::Center);
+        painter.FillRect({b.x - 60, r.y + 6}, {44, 26}, cr.accent, 4);
+        painter.Text("Ad", {b.x - 38, r.y + 7}, 18, cr.background, OverlayPainter::Align::Center);
+        return;
+    }
+    // 320 x 50 is two short lines at the smallest size that still reads in a 1280 x 720 window:
+    // the title and the tagline, never the full pitch.
+    const float pad = 10.0f;
+    const bool tagged = !cr.tagline.empty();
+    painter.Text(cr.title, {r.x + pad, r.y + (tagged ? 2.0f : 13.0f)}, 20, cr.accent);
+    if (tagged) painter.Text(cr.tagline, {r.x + pad, r.y + 26}, 18, WithAlpha(kWhite, 0.85f));
+    painter.FillRect({r.x + r.width - 42, r.y + 4}, {36, 22}, cr.accent, 4);
+    painter.Text("Ad", {r.x + r.width - 24, r.y + 5}, 18, cr.background, OverlayPainter::Align::Center);
+}
 
 bool BannerOverlay::visible() const {
     auto& sdk = Sdk::Get();
@@ -80,22 +103,7 @@ void BannerOverlay::Draw(OverlayPainter& painter) {
     std::lock_guard<std::mutex> lock(sdk.mutex);
     for (auto& c : sdk.cores) {
         if (c->format != AdFormat::Banner || !c->shown || !c->loaded) continue;
-        const AdRect r = BannerRect(c->size, c->position);
-        const Creative& cr = c->creative;
-        const bool smart = c->size == AdSize::Smart;
-        const float pad = smart ? 24.0f : 10.0f;
-        painter.FillRect(Pos(r), Size(r), cr.background);
-        painter.Text(cr.title, {r.x + pad, r.y + (smart ? 10.0f : 5.0f)}, smart ? 36.0f : 20.0f, cr.accent);
-        painter.Text(cr.pitch, {r.x + pad, r.y + (smart ? 52.0f : 29.0f)}, smart ? 24.0f : 14.0f,
-                     WithAlpha(kWhite, 0.85f));
-        if (smart) {
-            const AdRect b{r.x + r.width - 240.0f, r.y + 18.0f, 200.0f, 54.0f};
-            painter.FillRect(Pos(b), Size(b), cr.accent, 14);
-            painter.Text("Install", {b.x + b.width / 2, b.y + 12}, 30, cr.background, OverlayPainter::Align::Center);
-        }
-        painter.FillRect({r.x + r.width - (smart ? 280.0f : 30.0f), r.y + 4}, {24, 16}, cr.accent, 3);
-        painter.Text("Ad", {r.x + r.width - (smart ? 268.0f : 18.0f), r.y + 5}, 12, cr.background,
-                     OverlayPainter::Align::Center);
+        DrawBanner(painter, c->creative, c->size, BannerRect(c->size, c->position));
     }
 }
 

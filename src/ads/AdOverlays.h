@@ -7,6 +7,11 @@
 namespace sky::ads::detail {
 
 struct AdCore;
+struct Creative;
+
+// One banner of that size at `r`, and the full-screen page of a creative (reference-canvas units).
+void DrawBanner(OverlayPainter& painter, const Creative& creative, AdSize size, const AdRect& r);
+void DrawCreativePage(OverlayPainter& painter, const Creative& creative);
 
 // A tap is a press and a release on the same control.
 class TapTracker {

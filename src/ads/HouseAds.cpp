@@ -181,6 +181,13 @@ CreativeCatalogue LoadCreatives(const std::filesystem::path& file) {
         if (!text("id", c.id) || !text("title", c.title) || !text("pitch", c.pitch) || !text("store", c.storeUrl) ||
             !color("background", c.background) || !color("accent", c.accent))
             continue;
+        if (auto it = j.find("tagline"); it != j.end()) {
+            if (!it->is_string()) {
+                Log(at + ".tagline must be a text; skipped");
+                continue;
+            }
+            c.tagline = it->get<std::string>();
+        }
         if (!IsWebAddress(c.storeUrl)) {
             Log(at + ".store must be an http or https address; skipped");
             continue;

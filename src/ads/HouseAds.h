@@ -27,6 +27,7 @@ struct Creative {
     std::string id;
     std::string title;
     std::string pitch;
+    std::string tagline;  // a few words for the small banner, where the pitch cannot be read; may be empty
     std::string storeUrl;
     Color background{0.1f, 0.1f, 0.1f, 1};
     Color accent{1, 1, 1, 1};

@@ -4,12 +4,17 @@
 #include <set>
 
 #include "AdsFixture.h"
+#include "PaintRecorder.h"
+#include "ads/AdOverlays.h"
 #include "ads/HouseAds.h"
 #include "ads/InterstitialAd.h"
 #include "engine/platform/Log.h"
+#include "support/TextFit.h"
 
 namespace sky::ads::testing {
 namespace {
+
+using test::TextFault;
 
 TEST(CreativesTest, ShippedHouseAdsAreAllUsable) {
     LogCapture log;
@@ -24,6 +29,68 @@ TEST(CreativesTest, ShippedHouseAdsAreAllUsable) {
             << c.storeUrl;
         EXPECT_NE(c.background, c.accent) << c.id;
     }
+}
+
+// Each text of a banner or an advert page lies inside the shape it is drawn on (the topmost one
+// under its anchor), clear of every shape drawn over that one and of the other texts, and reads at
+// the window sizes players use. Text is measured as the painter lays it out.
+std::vector<std::string> OverlayTextFaults(FontAtlas& font, const PaintRecorder& paint, const std::string& what) {
+    std::vector<std::string> faults;
+    for (glm::vec2 win : {glm::vec2(1280, 720), glm::vec2(1920, 1080)}) {
+        auto toWindow = [&](const PaintRecorder::Rect& r) {
+            return UiRect{OverlayToWindow(r.topLeft, win), OverlayToWindow(r.topLeft + r.size, win)};
+        };
+        auto contains = [](const PaintRecorder::Rect& r, glm::vec2 p) {
+            return p.x >= r.topLeft.x && p.y >= r.topLeft.y && p.x < r.topLeft.x + r.size.x && p.y < r.topLeft.y + r.size.y;
+        };
+        std::vector<UiRect> inks;
+        for (const auto& t : paint.calls) {
+            const std::string at = what + " at " + std::to_string(static_cast<int>(win.x)) + "x" +
+                                   std::to_string(static_cast<int>(win.y)) + ": \"" + t.utf8 + "\" ";
+            const PaintRecorder::Rect* box = nullptr;
+            for (const auto& r : paint.rects)
+                if (r.order < t.order && contains(r, t.anchor)) box = &r;
+            if (!box) {
+                faults.push_back(at + "is drawn on no shape");
+                continue;
+            }
+            const TextLayout layout = LayOutOverlayText(font, t.utf8, t.anchor, t.pixelSize, t.align, win);
+            if (std::string fault = TextFault(layout, toWindow(*box)); !fault.empty()) faults.push_back(at + fault);
+            for (const auto& r : paint.rects)
+                if (r.order > box->order && !contains(r, t.anchor) && toWindow(r).Overlaps(layout.ink))
+                    faults.push_back(at + "runs under a shape drawn over its own");
+            for (const UiRect& other : inks)
+                if (other.Overlaps(layout.ink)) faults.push_back(at + "runs into another text");
+            inks.push_back(layout.ink);
+        }
+    }
+    return faults;
+}
+
+TEST(CreativesTest, EveryCreativeReadsAndFitsOnBothBannerSizesAndItsPage) {
+    FontAtlas font;
+    std::string error;
+    ASSERT_TRUE(font.Load(SKYBUS_FONT_PATH, SKYBUS_BOLD_FONT_PATH, &error)) << error;
+    auto catalogue = detail::LoadCreatives(ShippedCreatives());
+    ASSERT_FALSE(catalogue.creatives.empty());
+    detail::Creative untagged = catalogue.creatives.front();
+    untagged.tagline.clear();
+    untagged.id += " (no tagline)";
+    catalogue.creatives.push_back(untagged);
+    std::vector<std::string> faults;
+    for (const auto& c : catalogue.creatives) {
+        for (AdSize size : {AdSize::Banner, AdSize::Smart}) {
+            PaintRecorder paint;
+            detail::DrawBanner(paint, c, size, BannerRect(size, AdPosition::Top));
+            for (auto& f : OverlayTextFaults(font, paint, c.id + " " + ToString(size) + " banner")) faults.push_back(f);
+        }
+        PaintRecorder page;
+        detail::DrawCreativePage(page, c);
+        for (auto& f : OverlayTextFaults(font, page, c.id + " page")) faults.push_back(f);
+    }
+    std::string all;
+    for (auto& f : faults) all += "\n  " + f;
+    EXPECT_TRUE(faults.empty()) << faults.size() << " advert texts do not read or fit:" << all;
 }
 
 class BadCreativesTest : public AdsTest {

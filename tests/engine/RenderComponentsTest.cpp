@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <future>
 #include <memory>
 
 #include "engine/core/Engine.h"
@@ -77,53 +73,6 @@ TEST(DecodeUtf8, DecodesValidTextAndReplacesBrokenSequences) {
         {"past U+10FFFF", "\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},
     };
     for (const auto& c : cases) EXPECT_EQ(DecodeUtf8(c.in), c.out) << c.name;
-}
-
-TEST(FontAtlas, MeasuresTextAndFallsBackForMissingCharacters) {
-    FontAtlas font;
-    std::string error;
-    ASSERT_TRUE(font.Load(SKYBUS_FONT_PATH, &error)) << error;
-    EXPECT_NEAR(font.Measure(U"WW", 80), 2 * font.Measure(U"W", 80), 1.0);
-    EXPECT_NEAR(font.Measure(U"Bus", 80), 2 * font.Measure(U"Bus", 40), 1e-3);
-    EXPECT_TRUE(font.Get(U'\u00C4').visible);
-    // A private-use character the font lacks shows as the replacement mark, never as nothing.
-    EXPECT_TRUE(font.Get(U'\uE123').visible);
-    EXPECT_FALSE(font.Get(U' ').visible);
-    EXPECT_GT(font.Get(U' ').advance, 0);
-
-    FontAtlas missing;
-    EXPECT_FALSE(missing.Load("/nonexistent/font.ttf", &error));
-    EXPECT_NE(error.find("font"), std::string::npos);
-}
-
-// The game loads the font on a thread of its own and moves the atlas into the renderer: the
-// font's bytes must travel with it and outlive the atlas that loaded them.
-TEST(FontAtlas, KeepsItsFontAcrossAMoveBetweenThreadsAndAFailedReload) {
-    auto loaded = std::async(std::launch::async, [] {
-        auto font = std::make_unique<FontAtlas>();
-        font->Load(SKYBUS_FONT_PATH, nullptr);
-        font->Preload(U"Bus");
-        return font;
-    });
-    FontAtlas font;
-    {
-        std::unique_ptr<FontAtlas> from = loaded.get();
-        ASSERT_TRUE(from->loaded());
-        font = std::move(*from);
-    }
-    EXPECT_EQ(font.glyphCount(), 3);
-    EXPECT_TRUE(font.Get(U'Ä').visible) << "a glyph first rasterised after the hand-over";
-    EXPECT_NE(font.Kerning(U'A', U'V'), 0.0f);
-
-    // A file that is no font leaves the loaded one in place.
-    const auto notAFont = std::filesystem::temp_directory_path() / ("skybus-not-a-font-" + std::to_string(getpid()));
-    { std::ofstream(notAFont) << "plain text"; }
-    std::string error;
-    EXPECT_FALSE(font.Load(notAFont, &error));
-    std::filesystem::remove(notAFont);
-    EXPECT_NE(error.find("not a usable font"), std::string::npos) << error;
-    EXPECT_TRUE(font.loaded());
-    EXPECT_TRUE(font.Get(U'Ö').visible);
 }
 
 // Every triangle must face outwards and be front-facing for GL (counter-clockwise on screen

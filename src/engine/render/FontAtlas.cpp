@@ -4,13 +4,10 @@
 #include <cmath>
 #include <memory>
 
-#define STB_TRUETYPE_IMPLEMENTATION
-#define STBTT_STATIC
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#include <stb_truetype.h>
-#pragma GCC diagnostic pop
+#include <cstring>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SIZES_H
 
 #include "engine/platform/Log.h"
 #include "engine/platform/MappedFile.h"
@@ -49,84 +46,157 @@ std::u32string DecodeUtf8(std::string_view s) {
     return out;
 }
 
-struct FontAtlas::Impl {
+struct FontAtlas::Face {
     MappedFile file;
-    stbtt_fontinfo info{};
+    FT_Face face = nullptr;
+    // One scaled size per raster size, so that switching between the sizes of one frame's texts
+    // does not run the font's hinting set-up again each time.
+    std::unordered_map<int, FT_Size> sizes;
+    int active = 0;
+
+    ~Face() {
+        if (face) FT_Done_Face(face);  // frees its sizes too
+    }
 };
 
-bool FontAtlas::Load(const std::filesystem::path& ttf, std::string* error) {
-    // Mapped rather than copied: the rasteriser reads only the tables and outlines of the glyphs
-    // in use, and the rest of the file never has to be resident.
-    auto impl = std::make_shared<Impl>();
-    if (!impl->file.Open(ttf)) {
-        if (error) *error = "cannot read font " + ttf.string();
+struct FontAtlas::Impl {
+    FT_Library library = nullptr;
+    Face regular;
+    std::unique_ptr<Face> bold;  // empty: bold text uses the regular face
+
+    ~Impl() {
+        bold.reset();
+        if (regular.face) FT_Done_Face(regular.face);
+        regular.face = nullptr;
+        if (library) FT_Done_FreeType(library);
+    }
+};
+
+FontAtlas::FontAtlas() = default;
+FontAtlas::~FontAtlas() = default;
+FontAtlas::FontAtlas(FontAtlas&&) noexcept = default;
+FontAtlas& FontAtlas::operator=(FontAtlas&&) noexcept = default;
+
+bool FontAtlas::OpenFace(FT_Library library, const std::filesystem::path& path, Face& out, std::string* error) {
+    // Mapped rather than copied: FreeType reads only the tables and outlines of the glyphs in
+    // use, and the rest of the file never has to be resident.
+    if (!out.file.Open(path)) {
+        if (error) *error = "cannot read font " + path.string();
         return false;
     }
-    const unsigned char* bytes = impl->file.data();
-    // The offset is -1 for a file that is no font at all; stb would read far past it.
-    const int offset = impl->file.empty() ? -1 : stbtt_GetFontOffsetForIndex(bytes, 0);
-    if (offset < 0 || !stbtt_InitFont(&impl->info, bytes, offset)) {
-        if (error) *error = "not a usable font: " + ttf.string();
+    if (out.file.empty() ||
+        FT_New_Memory_Face(library, out.file.data(), static_cast<FT_Long>(out.file.size()), 0, &out.face) != 0 ||
+        !FT_IS_SCALABLE(out.face)) {
+        if (out.face) FT_Done_Face(out.face);
+        out.face = nullptr;
+        if (error) *error = "not a usable font: " + path.string();
         return false;
+    }
+    return true;
+}
+
+bool FontAtlas::Load(const std::filesystem::path& regular, const std::filesystem::path& bold, std::string* error) {
+    auto impl = std::make_unique<Impl>();
+    if (FT_Init_FreeType(&impl->library) != 0) {
+        impl->library = nullptr;
+        if (error) *error = "the font rasteriser did not start";
+        return false;
+    }
+    if (!OpenFace(impl->library, regular, impl->regular, error)) return false;
+    if (!bold.empty()) {
+        auto face = std::make_unique<Face>();
+        std::string why;
+        if (OpenFace(impl->library, bold, *face, &why)) impl->bold = std::move(face);
+        else Log(why + "; bold text uses the regular face");
     }
     impl_ = std::move(impl);
-    scale_ = stbtt_ScaleForPixelHeight(&impl_->info, kBasePixelSize);
-    int a = 0, d = 0, g = 0;
-    stbtt_GetFontVMetrics(&impl_->info, &a, &d, &g);
-    ascent_ = static_cast<float>(a) * scale_;
-    descent_ = static_cast<float>(d) * scale_;
-    lineGap_ = static_cast<float>(g) * scale_;
+    metrics_.clear();
+    Clear();
+    return true;
+}
+
+bool FontAtlas::hasBold() const { return impl_ && impl_->bold; }
+
+FontAtlas::Face& FontAtlas::FaceFor(bool bold) const { return bold && impl_->bold ? *impl_->bold : impl_->regular; }
+
+void FontAtlas::Clear() {
     pixels_.assign(static_cast<size_t>(kAtlasSize) * kAtlasSize, 0);
     glyphs_.clear();
     shelfX_ = shelfY_ = 1;
     shelfH_ = 0;
     dirtyY0_ = 0;
     dirtyY1_ = kAtlasSize;
-    loaded_ = true;
     full_ = false;
-    // Glyphs are baked as text first needs them: baking the whole printable range up front would
-    // hold the first frame back by tens of milliseconds.
+}
+
+int FontAtlas::RasterSize(float pixelSize) {
+    if (!(pixelSize > 0.5f)) return 0;
+    if (pixelSize <= 48.0f) return std::max(1, static_cast<int>(std::lround(pixelSize)));
+    return std::min(kMaxRasterSize, 4 * static_cast<int>(std::lround(pixelSize / 4.0f)));
+}
+
+uint64_t FontAtlas::Key(char32_t cp, int size, bool bold) {
+    return static_cast<uint64_t>(cp) | (static_cast<uint64_t>(size) << 21) | (static_cast<uint64_t>(bold) << 40);
+}
+
+bool FontAtlas::Activate(Face& f, int size) {
+    if (f.active == size) return true;
+    auto it = f.sizes.find(size);
+    if (it == f.sizes.end()) {
+        FT_Size s = nullptr;
+        if (FT_New_Size(f.face, &s) != 0) return false;
+        FT_Activate_Size(s);
+        if (FT_Set_Pixel_Sizes(f.face, 0, static_cast<FT_UInt>(size)) != 0) {
+            FT_Done_Size(s);
+            f.active = 0;
+            return false;
+        }
+        f.sizes.emplace(size, s);
+    } else if (FT_Activate_Size(it->second) != 0) {
+        return false;
+    }
+    f.active = size;
     return true;
 }
 
-bool FontAtlas::Rasterise(char32_t cp, Glyph& g) {
-    int advance = 0, lsb = 0;
-    int index = stbtt_FindGlyphIndex(&impl_->info, static_cast<int>(cp));
+void FontAtlas::Rasterise(char32_t cp, int size, bool bold, Glyph& g) {
+    Face& f = FaceFor(bold);
+    const FT_UInt index = FT_Get_Char_Index(f.face, cp);
     if (index == 0 && cp != U'\uFFFD') {
         // Characters the font lacks show as its replacement mark rather than vanishing.
-        g = Get(U'\uFFFD');
-        return true;
+        g = Get(U'\uFFFD', size, bold);
+        return;
     }
-    stbtt_GetGlyphHMetrics(&impl_->info, index, &advance, &lsb);
-    g.advance = static_cast<float>(advance) * scale_;
-    int w = 0, h = 0, xoff = 0, yoff = 0;
-    unsigned char* sdf = stbtt_GetGlyphSDF(&impl_->info, scale_, index, kPadding, 128,
-                                           128.0f / kPadding, &w, &h, &xoff, &yoff);
-    if (!sdf) return true;  // a blank glyph: advance only
+    // The font's own hinting at this very size: stems and the x-height land on whole pixels.
+    if (!Activate(f, size) || FT_Load_Glyph(f.face, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL) != 0) return;
+    FT_GlyphSlot slot = f.face->glyph;
+    g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+    if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return;
+    const FT_Bitmap& bm = slot->bitmap;
+    const int w = static_cast<int>(bm.width), h = static_cast<int>(bm.rows);
+    if (w == 0 || h == 0 || bm.pixel_mode != FT_PIXEL_MODE_GRAY) return;  // a blank glyph: advance only
+    g.x0 = slot->bitmap_left;
+    g.y0 = -slot->bitmap_top;
+    g.x1 = g.x0 + w;
+    g.y1 = g.y0 + h;
     if (shelfX_ + w + 1 > kAtlasSize) {
         shelfX_ = 1;
         shelfY_ += shelfH_ + 1;
         shelfH_ = 0;
     }
-    if (shelfY_ + h + 1 > kAtlasSize) {
-        stbtt_FreeSDF(sdf, nullptr);
-        if (!full_) Log("font atlas full; further characters are drawn blank");
+    if (w + 2 > kAtlasSize || shelfY_ + h + 1 > kAtlasSize) {
+        // Its place is still laid out; it shows from the next frame, once the atlas started over.
         full_ = true;
-        return false;
+        return;
     }
     for (int y = 0; y < h; ++y)
-        std::copy(sdf + y * w, sdf + (y + 1) * w,
-                  pixels_.begin() + static_cast<long>(shelfY_ + y) * kAtlasSize + shelfX_);
-    stbtt_FreeSDF(sdf, nullptr);
+        std::memcpy(pixels_.data() + static_cast<size_t>(shelfY_ + y) * kAtlasSize + static_cast<size_t>(shelfX_),
+                    bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch, static_cast<size_t>(w));
     const float inv = 1.0f / kAtlasSize;
     g.u0 = static_cast<float>(shelfX_) * inv;
     g.v0 = static_cast<float>(shelfY_) * inv;
     g.u1 = static_cast<float>(shelfX_ + w) * inv;
     g.v1 = static_cast<float>(shelfY_ + h) * inv;
-    g.x0 = static_cast<float>(xoff);
-    g.y0 = static_cast<float>(yoff);
-    g.x1 = static_cast<float>(xoff + w);
-    g.y1 = static_cast<float>(yoff + h);
     g.visible = true;
     if (dirtyY0_ == dirtyY1_) {
         dirtyY0_ = shelfY_;
@@ -137,33 +207,55 @@ bool FontAtlas::Rasterise(char32_t cp, Glyph& g) {
     }
     shelfX_ += w + 1;
     shelfH_ = std::max(shelfH_, h);
-    return true;
 }
 
-const FontAtlas::Glyph& FontAtlas::Get(char32_t cp) {
-    auto it = glyphs_.find(cp);
+const FontAtlas::Glyph& FontAtlas::Get(char32_t cp, int size, bool bold) {
+    size = std::clamp(size, 1, kMaxRasterSize);
+    const uint64_t key = Key(cp, size, bold);
+    auto it = glyphs_.find(key);
     if (it != glyphs_.end()) return it->second;
     Glyph g;
-    if (loaded_) Rasterise(cp, g);
-    return glyphs_.emplace(cp, g).first->second;
+    if (impl_) Rasterise(cp, size, bold, g);
+    return glyphs_.emplace(key, g).first->second;
 }
 
-void FontAtlas::Preload(std::u32string_view codepoints) {
-    for (char32_t c : codepoints) Get(c);
+void FontAtlas::Preload(std::u32string_view codepoints, int size, bool bold) {
+    for (char32_t c : codepoints) Get(c, size, bold);
 }
 
-float FontAtlas::Kerning(char32_t a, char32_t b) const {
-    if (!impl_) return 0.0f;
-    return static_cast<float>(stbtt_GetCodepointKernAdvance(&impl_->info, static_cast<int>(a), static_cast<int>(b))) * scale_;
+int FontAtlas::Kerning(char32_t a, char32_t b, int size, bool bold) const {
+    if (!impl_) return 0;
+    const Face& f = FaceFor(bold);
+    if (!FT_HAS_KERNING(f.face)) return 0;
+    FT_Vector k{};
+    // Unscaled, so that it needs no active size; rounded to whole pixels like the hinted advances.
+    if (FT_Get_Kerning(f.face, FT_Get_Char_Index(f.face, a), FT_Get_Char_Index(f.face, b), FT_KERNING_UNSCALED, &k) != 0)
+        return 0;
+    return static_cast<int>(std::lround(static_cast<double>(k.x) * size / f.face->units_per_EM));
 }
 
-float FontAtlas::Measure(std::u32string_view line, float pixelSize) {
-    float pen = 0.0f;
+FontAtlas::LineMetrics FontAtlas::Metrics(int size, bool bold) {
+    size = std::clamp(size, 1, kMaxRasterSize);
+    const uint32_t key = static_cast<uint32_t>(size) | (bold ? 0x10000u : 0u);
+    if (auto it = metrics_.find(key); it != metrics_.end()) return it->second;
+    LineMetrics m;
+    if (!impl_) return m;
+    Face& f = FaceFor(bold);
+    if (!Activate(f, size)) return m;
+    const FT_Size_Metrics& sm = f.face->size->metrics;
+    m.ascent = static_cast<int>((sm.ascender + 63) >> 6);
+    m.descent = static_cast<int>(sm.descender >> 6);
+    m.lineHeight = std::max(m.ascent - m.descent, static_cast<int>((sm.height + 32) >> 6));
+    return metrics_.emplace(key, m).first->second;
+}
+
+int FontAtlas::Measure(std::u32string_view line, int size, bool bold) {
+    int pen = 0;
     for (size_t i = 0; i < line.size(); ++i) {
-        pen += Get(line[i]).advance;
-        if (i + 1 < line.size()) pen += Kerning(line[i], line[i + 1]);
+        pen += Get(line[i], size, bold).advance;
+        if (i + 1 < line.size()) pen += Kerning(line[i], line[i + 1], size, bold);
     }
-    return pen * pixelSize / kBasePixelSize;
+    return pen;
 }
 
 bool FontAtlas::TakeDirtyRows(int& y0, int& y1) {
@@ -171,6 +263,13 @@ bool FontAtlas::TakeDirtyRows(int& y0, int& y1) {
     y0 = dirtyY0_;
     y1 = dirtyY1_;
     dirtyY0_ = dirtyY1_ = 0;
+    return true;
+}
+
+bool FontAtlas::StartOverIfFull() {
+    if (!full_) return false;
+    Log("font atlas full; starting it over with the glyphs now on screen");
+    Clear();
     return true;
 }
 

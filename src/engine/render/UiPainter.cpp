@@ -86,9 +86,8 @@ float Arrow(vec2 p, vec2 hs) {
 void main() {
     float a = 1.0;
 #if CLASS == 1  // text
-    float d = texture(uAtlas, vUv).r;
-    float w = max(fwidth(d) * 0.7, 1e-3);
-    a = smoothstep(vShape.w - w, vShape.w + w, d);
+    // Coverage of a glyph hinted and drawn at this very size, one texel to a pixel.
+    a = texture(uAtlas, vUv).r;
 #elif CLASS == 2  // rounded box: the buttons and panels, most of the 2D layer's pixels
     vec2 hs = vShape.yz;
     a = clamp(0.5 - RoundBox(vUv, hs, min(vShape.w, min(hs.x, hs.y))), 0.0, 1.0);
@@ -175,12 +174,9 @@ void UiPainter::PreloadFont() {
     if (preloaded.valid()) return;
     preloaded = std::async(std::launch::async, [] {
         auto font = std::make_unique<FontAtlas>();
-        // Failing here is left to Init, which loads again and reports why.
-        if (font->Load(SKYBUS_FONT_PATH, nullptr)) {
-            std::u32string ascii;
-            for (char32_t c = U' '; c <= U'~'; ++c) ascii.push_back(c);
-            font->Preload(ascii);
-        }
+        // Failing here is left to Init, which loads again and reports why. Glyphs are not made
+        // ahead: which sizes the first screen needs depends on the window.
+        font->Load(SKYBUS_FONT_PATH, SKYBUS_BOLD_FONT_PATH, nullptr);
         return font;
     });
 }
@@ -191,7 +187,7 @@ bool UiPainter::Init(std::string* error) {
         if (preloaded.valid())
             if (auto font = preloaded.get(); font->loaded()) font_ = std::move(*font);
     }
-    if (!font_.loaded() && !font_.Load(SKYBUS_FONT_PATH, error)) return false;
+    if (!font_.loaded() && !font_.Load(SKYBUS_FONT_PATH, SKYBUS_BOLD_FONT_PATH, error)) return false;
     for (int c = 0; c < kClasses; ++c) {
         const std::string head = "#version 330 core\n#define CLASS " + std::to_string(c) + "\n";
         const std::string vs = head + kUiVs, fs = head + kUiFs;
@@ -239,6 +235,7 @@ void UiPainter::Begin(int width, int height) {
     width_ = std::max(width, 1);
     height_ = std::max(height, 1);
     batcher_.Clear(windowSize());
+    font_.StartOverIfFull();
     clip_.reset();
     coversWindow_ = false;
     drawCalls_ = 0;
@@ -352,52 +349,26 @@ void UiPainter::Ring(const UiRect& outer, float thickness, float radius, Color c
     Quad(outer, outer, color, Shape::Ring, t * 1024.0f + std::clamp(radius, 0.0f, 1023.0f));
 }
 
-void UiPainter::DrawTextAt(const std::u32string& line, glm::vec2 top, float pixelSize, Color color, float alignX, bool bold) {
-    if (line.empty() || pixelSize <= 0.5f || color.a <= 0.0f) return;
-    const float k = pixelSize / font_.basePixelSize();
-    float x = top.x - font_.Measure(line, pixelSize) * alignX;
-    const float baseline = top.y + font_.ascent() * k;
+void UiPainter::Draw(const TextLayout& layout, Color color) {
+    if (color.a <= 0.0f) return;
     const uint32_t col = Pack(color);
-    // Thicker strokes for bold come from a lower distance threshold; small text gets a touch more
-    // weight too, so that it survives the downscaling.
-    float threshold = (bold ? 0.44f : 0.5f) - (pixelSize < 20.0f ? 0.03f : 0.0f);
-    const glm::vec4 sh(7.0f, 0.0f, 0.0f, threshold);
-    for (size_t i = 0; i < line.size(); ++i) {
-        const FontAtlas::Glyph& g = font_.Get(line[i]);
-        if (g.visible) {
-            glm::vec2 a(x + g.x0 * k, baseline + g.y0 * k), b(x + g.x1 * k, baseline + g.y1 * k);
-            if (!clip_ || clip_->Overlaps({a, b})) {
-                const UiVertex v[4] = {{a, {g.u0, g.v0}, col, sh},
-                                     {{b.x, a.y}, {g.u1, g.v0}, col, sh},
-                                     {b, {g.u1, g.v1}, col, sh},
-                                     {{a.x, b.y}, {g.u0, g.v1}, col, sh}};
-                Push(v);
-            }
-        }
-        x += g.advance * k;
-        if (i + 1 < line.size()) x += font_.Kerning(line[i], line[i + 1]) * k;
-    }
+    const glm::vec4 sh(7.0f, 0.0f, 0.0f, 0.0f);
+    layout.ForEachGlyph(font_, [&](const FontAtlas::Glyph& g, glm::ivec2 at) {
+        if (!g.visible) return;
+        const glm::vec2 a(at), b(at + glm::ivec2(g.x1 - g.x0, g.y1 - g.y0));
+        if (clip_ && !clip_->Overlaps({a, b})) return;
+        const UiVertex v[4] = {{a, {g.u0, g.v0}, col, sh},
+                             {{b.x, a.y}, {g.u1, g.v0}, col, sh},
+                             {b, {g.u1, g.v1}, col, sh},
+                             {{a.x, b.y}, {g.u0, g.v1}, col, sh}};
+        Push(v);
+    });
 }
 
 void UiPainter::DrawText(const std::string& utf8, const UiRect& rect, float pixelSize, Color color, float alignX,
                          float alignY, bool bold) {
-    if (utf8.empty()) return;
-    std::u32string all = DecodeUtf8(utf8);
-    std::vector<std::u32string> lines(1);
-    for (char32_t c : all) {
-        if (c == U'\n') lines.emplace_back();
-        else if (c != U'\r') lines.back().push_back(c);
-    }
-    const float k = pixelSize / font_.basePixelSize();
-    const float lineH = font_.lineHeight() * k;
-    const float capBox = (font_.ascent() - font_.descent()) * k;
-    const float blockH = lineH * static_cast<float>(lines.size() - 1) + capBox;
-    float top = rect.min.y + (rect.size().y - blockH) * alignY;
-    float x = rect.min.x + rect.size().x * alignX;
-    for (auto& l : lines) {
-        DrawTextAt(l, {x, top}, pixelSize, color, alignX, bold);
-        top += lineH;
-    }
+    if (utf8.empty() || color.a <= 0.0f) return;
+    Draw(LayOutText(font_, utf8, rect, pixelSize, alignX, alignY, bold), color);
 }
 
 void UiPainter::DrawOverlay(Overlay& overlay) {
@@ -419,22 +390,8 @@ void UiPainter::FillRect(glm::vec2 topLeft, glm::vec2 size, Color color, float c
 }
 
 void UiPainter::Text(const std::string& utf8, glm::vec2 anchor, float pixelSize, Color color, Align align) {
-    const glm::vec2 win = windowSize();
-    const float scale = CanvasScaleFactor(win);
-    glm::vec2 at = OverlayToWindow(anchor, win);
-    float ax = align == Align::Left ? 0.0f : align == Align::Center ? 0.5f : 1.0f;
-    std::u32string line;
-    float top = at.y;
-    for (char32_t c : DecodeUtf8(utf8)) {
-        if (c != U'\n') {
-            line.push_back(c);
-            continue;
-        }
-        DrawTextAt(line, {at.x, top}, pixelSize * scale, color, ax, false);
-        top += font_.lineHeight() * pixelSize * scale / font_.basePixelSize();
-        line.clear();
-    }
-    DrawTextAt(line, {at.x, top}, pixelSize * scale, color, ax, false);
+    if (utf8.empty() || color.a <= 0.0f) return;
+    Draw(LayOutOverlayText(font_, utf8, anchor, pixelSize, align, windowSize()), color);
 }
 
 }  // namespace sky

@@ -9,6 +9,7 @@
 #include "engine/core/Color.h"
 #include "engine/render/FontAtlas.h"
 #include "engine/render/Overlay.h"
+#include "engine/render/TextLayout.h"
 #include "engine/render/UiBatcher.h"
 #include "engine/ui/RectTransform.h"
 
@@ -29,9 +30,8 @@ public:
     ~UiPainter() override;
     bool Init(std::string* error);
     FontAtlas& font() { return font_; }
-    // Loads the font and draws its printable ASCII glyphs on another thread, for the next Init
-    // to take over: that work then overlaps opening the window and needs no GL. A no-op while
-    // one is pending.
+    // Opens the font on another thread, for the next Init to take over: that work then overlaps
+    // opening the window and needs no GL. A no-op while one is pending.
     static void PreloadFont();
 
     // Begin..End records the frame's 2D layer without touching GL; Submit() draws it. In between,
@@ -54,9 +54,6 @@ public:
     // Lines split at '\n', placed in `rect` by alignment factors (0 left/top .. 1 right/bottom).
     void DrawText(const std::string& utf8, const UiRect& rect, float pixelSize, Color color, float alignX,
                   float alignY, bool bold = false);
-    // Draws from the pen position: x at the alignment point, y at the top of the line.
-    void DrawTextAt(const std::u32string& line, glm::vec2 topAnchor, float pixelSize, Color color, float alignX,
-                    bool bold);
     void SetClip(const std::optional<UiRect>& windowRect);
 
     // Overlays paint in the 1920x1080 reference area; an edge laid on that area's border is carried
@@ -73,6 +70,7 @@ public:
 
 private:
     void Push(const UiVertex (&v)[4]);
+    void Draw(const TextLayout& layout, Color color);
 
     static constexpr int kClasses = 5;  // solid, text, rounded, outlines, ellipse/glow
 
