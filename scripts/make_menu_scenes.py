@@ -36,6 +36,7 @@ PALE = "#DCE6F2"
 INK = "#13202F"
 GOLD = "#F5C542"
 GREY = "#5C6B7D"
+SHADOW = "#0A1424B3"
 
 PAGE_HIDDEN_X = -4000
 BANNER_HIDDEN_Y = 2000
@@ -370,14 +371,17 @@ def small(name, sprite, x, y, clicks, color=PANEL_SOLID, ink=WHITE):
 
 
 def home_page():
-    """The home page lies over the live 3D view (the chosen bus parked on a piece of sky track),
-    shaded only where its texts and buttons need the contrast: PLAY first, the second row of
+    """The home page lies over the live 3D view (the chosen bus parked on a piece of sky track)
+    with no backdrop of its own: the title carries a drop shadow for contrast instead of a shaded
+    area, which a software rasteriser would pay for on every frame. PLAY first, the second row of
     tiles under it, the small service buttons in the bottom corners."""
     row_y, corner_y = -360, -478
     return stretch("Home", [],
-                   [ui("BottomShade", 0, -540, 4200, 1150, [image("#050B14E6", "glow", raycast=False)]),
-                    ui("TopShade", -960, 540, 2400, 900, [image("#050B14D0", "glow", raycast=False)]),
+                   [ui("TitleShadow", 86, -56, 760, 140, [text("SKY BUS", 120, SHADOW, True, "middleLeft")],
+                       anchor=(0, 1), pivot=(0, 1)),
                     ui("Title", 80, -50, 760, 140, [text("SKY BUS", 120, WHITE, True, "middleLeft")],
+                       anchor=(0, 1), pivot=(0, 1)),
+                    ui("SubtitleShadow", 90, -184, 600, 70, [text("Stunt Driver", 52, SHADOW, True, "middleLeft")],
                        anchor=(0, 1), pivot=(0, 1)),
                     ui("Subtitle", 86, -180, 600, 70, [text("Stunt Driver", 52, ORANGE, True, "middleLeft")],
                        anchor=(0, 1), pivot=(0, 1)),
@@ -629,9 +633,10 @@ def home_stage():
         tile["components"] = [c for c in tile["components"] if c["type"] != "BoxCollider"]
     buses = [{"prefab": "prefabs/BusModel%d" % i, "name": "Bus%d" % i, "active": i == 1} for i in (1, 2, 3)]
     return node(HOME_STAGE, [], [
-        node("HomeCamera", [{"type": "Camera", "fieldOfView": 40, "nearClip": 0.5, "farClip": 900, "depth": 1},
+        node("HomeCamera", [{"type": "Camera", "fieldOfView": 40, "nearClip": 0.5, "farClip": 900, "depth": 1,
+                             "redrawsPerSecond": 12},
                             {"type": "OrbitCamera", "target": HOME_STAGE + "/Parked", "radius": 26, "height": 2.0,
-                             "lookHeight": -3.5, "degreesPerSecond": 5, "angle": 215}]),
+                             "lookHeight": -3.5, "degreesPerSecond": 4, "angle": 215}]),
         node("Ground", [{"type": "MeshRenderer", "mesh": "plane", "pattern": "grass", "color": "#5E8C3A",
                          "castShadows": False}], position=[0, 0, 0], scale=[1400, 1, 1400]),
         node("Track", [], t.tiles + t.decor),
