@@ -360,7 +360,7 @@ def tile(name, caption, sprite, x, y, clicks, color, ink, children_after=()):
     """A second-row button of the home page: its icon over its caption."""
     return button(name, "", x, y, 260, 150, clicks, color=color, ink=ink,
                   children_before=[icon(sprite, ink, 64, y=26),
-                                   ui("Label", 0, -40, 250, 50, [text(caption, 32, ink, True)])],
+                                   ui("Label", 0, -40, 256, 50, [text(caption, 30, ink, True)])],
                   children_after=children_after)
 
 
