@@ -624,8 +624,7 @@ def home_stage():
     sys.path.insert(0, HERE)
     import make_levels
     t = make_levels.Track(0, HOME_TRACK_HEIGHT, 12)
-    t.heading = -40.0
-    t.straight(20).curve(40, 60).straight(24)
+    t.curve(-40, 60).straight(20).curve(40, 60).straight(24)
     parked, heading = r3([t.x, t.y, t.z]), t.heading
     t.straight(30).curve(-25, 70).ramp(20, 5)
     for tile in t.tiles:
