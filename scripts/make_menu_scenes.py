@@ -11,6 +11,7 @@ Run it again after changing the layout: python3 scripts/make_menu_scenes.py
 """
 import json
 import os
+import sys
 import textwrap
 
 import addresses
@@ -35,6 +36,7 @@ PALE = "#DCE6F2"
 INK = "#13202F"
 GOLD = "#F5C542"
 GREY = "#5C6B7D"
+SHADOW = "#0A1424B3"
 
 PAGE_HIDDEN_X = -4000
 BANNER_HIDDEN_Y = 2000
@@ -351,30 +353,56 @@ def top_bar(title, back_arg, with_coins=True):
     return stretch("TopBar", [image(PANEL)], kids, bottom=1080 - 130)
 
 
+def icon(sprite, ink, d, x=0, y=0, name="Icon"):
+    return ui(name, x, y, d, d, [image(ink, sprite, raycast=False)])
+
+
+def tile(name, caption, sprite, x, y, clicks, color, ink, children_after=()):
+    """A second-row button of the home page: its icon over its caption."""
+    return button(name, "", x, y, 260, 150, clicks, color=color, ink=ink,
+                  children_before=[icon(sprite, ink, 64, y=26),
+                                   ui("Label", 0, -40, 256, 50, [text(caption, 30, ink, True)])],
+                  children_after=children_after)
+
+
+def small(name, sprite, x, y, clicks, color=PANEL_SOLID, ink=WHITE):
+    """A small icon-only button of the home page's last row."""
+    return button(name, "", x, y, 92, 92, clicks, color=color, ink=ink, anchor=(0.5, 0.5),
+                  children_before=[icon(sprite, ink, 54)])
+
+
 def home_page():
-    side = 250
+    """The home page lies over the live 3D view (the chosen bus parked on a piece of sky track)
+    with no backdrop of its own: the title carries a drop shadow for contrast instead of a shaded
+    area, which a software rasteriser would pay for on every frame. PLAY first, the second row of
+    tiles under it, the small service buttons in the bottom corners."""
+    row_y, corner_y = -360, -478
     return stretch("Home", [],
-                   [backdrop()] + title_block(300) +
-                   [coins_box(),
-                    button("Play", "PLAY", 0, 30, 500, 160, mm("OnMainMenuPlayButtonClicked"), size=84, focus_default=True),
-                    button("Tracks", "Track Overview", 0, -140, 500, 100,
-                           [bind(CANVAS + "/TrackOverview", "GameObject", "SetActive", True)],
-                           color=PALE, size=40),
-                    button("DailyReward", "Daily Reward", side - 960 + 140, 40, 400, 120,
-                           mm("OnDailyRewardButtonClick"), color=GREEN, ink=WHITE, size=44),
-                    button("FreeCoins", "Free Coins", side - 960 + 140, -110, 400, 120,
-                           mm("OnGetFreeCoinsButtonClick"), color=GOLD, size=44,
-                           children_after=[ui("Hint", 0, -85, 400, 50, [text("Watch a video, get 100", 30, PALE)])]),
-                    button("Settings", "Settings", 960 - side - 140, 40, 400, 120, mm("OnSettingsButtonClicked"),
-                           color=BLUE, ink=WHITE, size=44),
-                    button("Privacy", "Privacy", 960 - side - 140, -110, 400, 120, mm("OnPrivacyButtonClicked"),
-                           color=BLUE, ink=WHITE, size=44),
-                    button("RateUs", "Rate Us", -540, -400, 320, 100, mm("OnRateUsButtonClicked"), color=PALE, size=36),
-                    button("Share", "Share", -180, -400, 320, 100, mm("OnShareButtonClick"), color=PALE, size=36),
-                    button("MoreGames", "More Games", 180, -400, 320, 100, mm("OnMoreGamesButtonClicked"),
-                           color=PALE, size=36),
-                    button("Exit", "Exit", 540, -400, 320, 100, mm("OnExitButtonClicked"), color=RED, ink=WHITE,
-                           size=36)])
+                   [ui("TitleShadow", 86, -56, 760, 140, [text("SKY BUS", 120, SHADOW, True, "middleLeft")],
+                       anchor=(0, 1), pivot=(0, 1)),
+                    ui("Title", 80, -50, 760, 140, [text("SKY BUS", 120, WHITE, True, "middleLeft")],
+                       anchor=(0, 1), pivot=(0, 1)),
+                    ui("SubtitleShadow", 90, -184, 600, 70, [text("Stunt Driver", 52, SHADOW, True, "middleLeft")],
+                       anchor=(0, 1), pivot=(0, 1)),
+                    ui("Subtitle", 86, -180, 600, 70, [text("Stunt Driver", 52, ORANGE, True, "middleLeft")],
+                       anchor=(0, 1), pivot=(0, 1)),
+                    coins_box(),
+                    button("Play", "", 0, -160, 620, 160, mm("OnMainMenuPlayButtonClicked"), focus_default=True,
+                           children_before=[icon("play", INK, 76, x=-150),
+                                            ui("Label", 50, 0, 360, 120, [text("PLAY", 88, INK, True)])]),
+                    tile("Tracks", "Tracks", "flag", -435, row_y,
+                         [bind(CANVAS + "/TrackOverview", "GameObject", "SetActive", True)], PALE, INK),
+                    tile("DailyReward", "Daily Reward", "gift", -145, row_y, mm("OnDailyRewardButtonClick"),
+                         GREEN, WHITE),
+                    tile("FreeCoins", "Free Coins", "video", 145, row_y, mm("OnGetFreeCoinsButtonClick"), GOLD, INK,
+                         children_after=[ui("Hint", 104, 66, 112, 52, [image(RED, "rounded", raycast=False)],
+                                            [label("+100", 32, WHITE)])]),
+                    tile("Settings", "Settings", "gear", 435, row_y, mm("OnSettingsButtonClicked"), BLUE, WHITE),
+                    small("Privacy", "shield", 774, corner_y, mm("OnPrivacyButtonClicked")),
+                    small("RateUs", "star", -874, corner_y, mm("OnRateUsButtonClicked")),
+                    small("Share", "share", -774, corner_y, mm("OnShareButtonClick")),
+                    small("MoreGames", "apps", -674, corner_y, mm("OnMoreGamesButtonClicked")),
+                    small("Exit", "power", 874, corner_y, mm("OnExitButtonClicked"), color=RED)])
 
 
 RATINGS = [("Power", "PowerBar", "PowerText"), ("Suspension", "SuspensionBar", "SuspensionText"),
@@ -583,6 +611,43 @@ def showroom_stage():
     ]
 
 
+HOME_STAGE = "HomeStage"
+# Far behind the showroom's camera, so neither view shows the other's set.
+HOME_STAGE_AT = [0.0, 0.0, -900.0]
+HOME_TRACK_HEIGHT = 60
+
+
+def home_stage():
+    """The home page's backdrop: a piece of sky track like the levels' (a bend, the straight the
+    bus is parked on, a kicker into the sky), the ground far below, the three bus models (the
+    chosen one shows) and a camera circling them slowly."""
+    sys.dont_write_bytecode = True  # leave no cache beside the scripts
+    sys.path.insert(0, HERE)
+    import make_levels
+    t = make_levels.Track(0, HOME_TRACK_HEIGHT, 12)
+    t.curve(-40, 60).straight(20).curve(40, 60).straight(24)
+    parked, heading = r3([t.x, t.y, t.z]), t.heading
+    t.straight(30).curve(-25, 70).ramp(20, 5)
+    for tile in t.tiles:
+        # Nothing drives here: the road needs no collider.
+        tile["components"] = [c for c in tile["components"] if c["type"] != "BoxCollider"]
+    buses = [{"prefab": "prefabs/BusModel%d" % i, "name": "Bus%d" % i, "active": i == 1} for i in (1, 2, 3)]
+    return node(HOME_STAGE, [], [
+        node("HomeCamera", [{"type": "Camera", "fieldOfView": 40, "nearClip": 0.5, "farClip": 900, "depth": 1,
+                             "redrawsPerSecond": 12},
+                            {"type": "OrbitCamera", "target": HOME_STAGE + "/Parked", "radius": 26, "height": 2.0,
+                             "lookHeight": -3.5, "degreesPerSecond": 4, "angle": 215}]),
+        node("Ground", [{"type": "MeshRenderer", "mesh": "plane", "pattern": "grass", "color": "#5E8C3A",
+                         "castShadows": False}], position=[0, 0, 0], scale=[1400, 1, 1400]),
+        node("Track", [], t.tiles + t.decor),
+        node("Parked", [], buses, position=parked, rotation=[0, heading, 0]),
+    ], position=HOME_STAGE_AT)
+
+
+def r3(v):
+    return [round(float(x), 3) for x in v]
+
+
 def menu_scene():
     c = CANVAS
     fields = {
@@ -619,7 +684,10 @@ def menu_scene():
                   [home_page(), showroom_page(), levels_page(), track_overview(),
                    settings_popup(), daily_popup(), privacy_popup()] + banners() +
                   [ui("BannerRest", 0, BANNER_HIDDEN_Y, 10, 10, []), loading_cover()])
-    return scene(showroom_stage() + [canvas, node(MENU, [fields]), node("MainSceneManager", [manager])])
+    view = node("HomeView", [{"type": "HomeView", "page": c + "/Home", "stage": HOME_STAGE,
+                              "buses": [HOME_STAGE + "/Parked/Bus%d" % i for i in (1, 2, 3)]}])
+    return scene(showroom_stage() + [home_stage(), canvas, node(MENU, [fields]), node("MainSceneManager", [manager]),
+                                     view])
 
 
 if __name__ == "__main__":

@@ -43,6 +43,7 @@ public:
     void PumpEvents() override { window_.PumpEvents(); }
     void Present() override { window_.Present(); }
     void Screenshot(const std::string& file) override { window_.Screenshot(file); }
+    void Resize(int width, int height) override { window_.SetSize(width, height); }
 
 private:
     Engine& engine_;

@@ -17,6 +17,8 @@ public:
     virtual void Present() {}
     // Writes what the window shows as a PNG (a relative name goes into the screenshot folder).
     virtual void Screenshot(const std::string& file) = 0;
+    // Gives the window a new size, as a player dragging its border would; nothing headless.
+    virtual void Resize(int /*width*/, int /*height*/) {}
 };
 
 // Starts, ahead of CreateFrontend, what a window will need and can begin without one (the font,

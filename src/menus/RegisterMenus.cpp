@@ -1,9 +1,11 @@
 #include "engine/core/Registry.h"
 #include "menus/DailyRewardPopupSlot.h"
+#include "menus/HomeView.h"
 #include "menus/LevelSelection.h"
 #include "menus/LoadingGame.h"
 #include "menus/MainMenu.h"
 #include "menus/MainSceneManager.h"
+#include "menus/OrbitCamera.h"
 #include "menus/PrivacyAndGdprPanel.h"
 #include "menus/ScaleEffect.h"
 #include "menus/StandRotator.h"
@@ -21,6 +23,8 @@ void RegisterMenusComponents() {
     registry.Add<MainSceneManager>("MainSceneManager");
     registry.Add<StandRotator>("StandRotator");
     registry.Add<DailyRewardPopupSlot>("DailyRewardPopupSlot");
+    registry.Add<OrbitCamera>("OrbitCamera");
+    registry.Add<HomeView>("HomeView");
 }
 
 }  // namespace sky

@@ -17,6 +17,7 @@
 #include <SDL.h>
 
 
+#include "app/Frontend.h"
 #include "app/GameSession.h"
 #include "engine/audio/SynthClips.h"
 #include "engine/core/Engine.h"
@@ -294,6 +295,99 @@ TEST_F(GameScreensTest, FirstStartThroughTheMenusToLevelOneComplete) {
     Check(p, complete);
     ExpectText(p, completeTitle, "level-complete title");
     ExpectText(p, cash, "coins earned");
+}
+
+// The home page over its live view at both common window sizes: the controls in their colours,
+// every icon drawn as a shape (neither missing nor a filled block), the chosen bus on the track in
+// the upper half, and the view moving on while the page stands still.
+TEST_F(GameScreensTest, HomePageStandsOverTheLiveViewAtBothSizes) {
+    ASSERT_TRUE(Open("data", {{"OneTime", 1}, {"Curreny", 250}}));
+    ASSERT_TRUE(Run("waitfor scene MainMenu 10\nwait 1.6"));
+    const std::string home = "MenuCanvas/Home/";
+    const char* tiles[] = {"Tracks", "DailyReward", "FreeCoins", "Settings"};
+    const char* smalls[] = {"RateUs", "Share", "MoreGames", "Privacy", "Exit"};
+    struct Icon {
+        std::string what;
+        UiRect rect;
+        glm::vec3 ink, face;
+    };
+    struct Shot {
+        std::string name;
+        std::vector<Probe> controls;
+        std::vector<Icon> icons;
+        UiRect title;
+        glm::vec2 busAt{0};
+        float busSize = 0;
+    };
+    auto icon = [&](const std::string& button) {
+        return Icon{button, Rect(home + button + "/Icon"), ImageColour(home + button + "/Icon"),
+                    ImageColour(home + button)};
+    };
+    std::vector<Shot> shots;
+    for (glm::ivec2 size : {glm::ivec2(1280, 720), glm::ivec2(1920, 1080)}) {
+        session_->frontend().Resize(size.x, size.y);
+        ASSERT_TRUE(Run("wait 0.3"));
+        ASSERT_EQ(glm::ivec2(WindowSize()), size) << "the window did not take the size";
+        Shot s;
+        s.name = "home-" + std::to_string(size.x) + "x" + std::to_string(size.y);
+        ASSERT_TRUE(Snap(s.name));
+        // Tiles are sampled in the band above their icon: two of them shake from side to side.
+        s.controls.push_back(ControlAt(home + "Play"));
+        s.icons.push_back(icon("Play"));
+        for (const char* t : tiles) {
+            s.controls.push_back(ControlAt(home + t, 0.5f, 0.06f));
+            s.icons.push_back(icon(t));
+        }
+        for (const char* b : smalls) {
+            s.controls.push_back(ControlAt(home + b, 0.1f));
+            s.icons.push_back(icon(b));
+        }
+        s.title = Rect(home + "Title");
+        GameObject* cam = engine().FindPath("HomeStage/HomeCamera");
+        GameObject* bus = engine().FindPath("HomeStage/Parked/Bus1");
+        ASSERT_TRUE(cam && bus && bus->activeInHierarchy());
+        Camera* c = cam->GetComponent<Camera>();
+        glm::vec4 clip = c->Projection(static_cast<float>(size.x) / size.y) * c->View() *
+                         glm::vec4(bus->transform().position() + glm::vec3(0, 1.5f, 0), 1);
+        glm::vec2 ndc = glm::vec2(clip) / clip.w;
+        s.busAt = {(ndc.x * 0.5f + 0.5f) * size.x, (0.5f - ndc.y * 0.5f) * size.y};
+        s.busSize = size.x * 0.06f;
+        shots.push_back(s);
+    }
+    ASSERT_TRUE(Run("wait 2"));
+    ASSERT_TRUE(Snap("home-later"));
+    Finish();
+
+    Picture last;
+    for (const Shot& s : shots) {
+        SCOPED_TRACE(s.name);
+        Picture p = Load(s.name);
+        if (p.empty()) continue;
+        Check(p, s.controls);
+        ExpectText(p, s.title, "game title");
+        for (const Icon& i : s.icons) {
+            auto near = [](glm::vec3 a, glm::vec3 b) { glm::vec3 d = glm::abs(a - b); return std::max({d.r, d.g, d.b}) < 40; };
+            float ink = Share(p, i.rect, [&](glm::vec3 c) { return near(c, i.ink); });
+            float face = Share(p, i.rect, [&](glm::vec3 c) { return near(c, i.face); });
+            EXPECT_GT(ink, 0.15f) << i.what << ": no icon drawn";
+            EXPECT_GT(face, 0.1f) << i.what << ": icon drawn as a block";
+        }
+        UiRect around{s.busAt - s.busSize, s.busAt + s.busSize};
+        float yellow = Share(p, around, [](glm::vec3 c) { return c.r > 70 && c.g > 0.55f * c.r && c.b < 0.35f * c.r; });
+        EXPECT_GT(yellow, 0.15f) << "no bus on the track around (" << s.busAt.x << ", " << s.busAt.y << ")";
+        EXPECT_LT(s.busAt.y, p.h * 0.45f) << "the bus stands behind the buttons";
+        last = std::move(p);
+    }
+    Picture later = Load("home-later");
+    ASSERT_FALSE(later.empty() || last.empty());
+    const Shot& s = shots.back();
+    int changed = 0, total = 0;
+    for (int y = static_cast<int>(s.busAt.y - s.busSize); y < static_cast<int>(s.busAt.y + s.busSize); y += 2)
+        for (int x = static_cast<int>(s.busAt.x - 3 * s.busSize); x < static_cast<int>(s.busAt.x + 3 * s.busSize); x += 2, ++total) {
+            glm::vec3 d = glm::abs(later.At(x, y) - last.At(x, y));
+            if (std::max({d.r, d.g, d.b}) > 30) ++changed;
+        }
+    EXPECT_GT(changed, total / 20) << "the view behind the home page stands still";
 }
 
 // Every third level is a clear day, the next a dusk, the next a storm with rain; the sky behind the

@@ -370,6 +370,31 @@ TEST_F(RendererTest, FieldOfViewAndCameraSwitchChangeTheView) {
     (void)centre;
 }
 
+// A camera that asks for few redraws gets its last world back between them: a moved box stays
+// where it was drawn until the next redraw is due, and a change of camera redraws at once.
+TEST_F(RendererTest, ASlowCameraReusesItsLastWorldUntilItsNextRedraw) {
+    camera->redrawsPerSecond = 4.0f;
+    const glm::vec2 boxAt = Project({0, 1, -1});
+    auto red = [](glm::vec3 c) { return c.r > 1.8f * c.g; };
+    EXPECT_TRUE(red(Capture("slow-drawn").Around(boxAt, 3)));
+    EXPECT_FALSE(window.renderer()->stats().worldReused);
+
+    box->transform().localPosition.x = 100.0f;
+    EXPECT_TRUE(red(Capture("slow-kept").Around(boxAt, 3))) << "redrawn before it was due";
+    EXPECT_TRUE(window.renderer()->stats().worldReused);
+
+    for (int i = 0; i < 15; ++i) engine->Frame(1.0 / 60.0);  // a quarter of a second: one redraw due
+    EXPECT_FALSE(red(Capture("slow-redrawn").Around(boxAt, 3))) << "the box's old place is still shown";
+
+    box->transform().localPosition.x = 0.0f;
+    GameObject* other = engine->CreateObject("OtherCamera");
+    other->transform().localPosition = camera->transform().localPosition;
+    other->transform().localRotation = camera->transform().localRotation;
+    other->AddComponent<Camera>()->depth = 1;
+    EXPECT_TRUE(red(Capture("slow-switched").Around(boxAt, 3)));
+    EXPECT_FALSE(window.renderer()->stats().worldReused) << "a new camera showed the old one's picture";
+}
+
 TEST_F(RendererTest, TheFocusRingFollowsARoundedButtonsCorners) {
     // A rounded button in the canvas middle, 400 x 120; a key press shows the focus on it.
     GameObject* canvas = engine->FindPath("Canvas");

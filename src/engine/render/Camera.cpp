@@ -16,7 +16,8 @@ void Camera::Reflect(TypeBuilder<Camera>& t) {
     t.Field("fieldOfView", &Camera::fieldOfView)
         .Field("nearClip", &Camera::nearClip)
         .Field("farClip", &Camera::farClip)
-        .Field("depth", &Camera::depth);
+        .Field("depth", &Camera::depth)
+        .Field("redrawsPerSecond", &Camera::redrawsPerSecond);
 }
 
 void Camera::OnEnable() { enableStamp_ = ++g_enableCounter; }

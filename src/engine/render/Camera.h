@@ -14,6 +14,9 @@ public:
     float nearClip = 0.3f;
     float farClip = 1000.0f;
     float depth = 0.0f;         // the highest depth among the active cameras wins
+    // How often the world seen through it is drawn anew; 0: every frame. A slow backdrop needs
+    // only a few redraws a second, and the frames between reuse the last one.
+    float redrawsPerSecond = 0.0f;
 
     static void Reflect(TypeBuilder<Camera>& t);
 

@@ -1062,7 +1062,19 @@ void GlRenderer::Render(Engine& engine) {
         if (o && o->visible()) ui_->DrawOverlay(*o);
     ui_->End();
     stats_.worldHidden = ui_->coversWindow();
-    if (!stats_.worldHidden) RenderWorld(engine, quality);
+    if (stats_.worldHidden) {
+        worldCache_.Forget();
+    } else {
+        const Camera* cam = Camera::Main();
+        const double now = engine.time().realtime();
+        stats_.worldReused = worldCache_.Fresh(cam, width_, height_, quality, now);
+        if (stats_.worldReused) {
+            worldCache_.Restore();
+        } else {
+            RenderWorld(engine, quality);
+            worldCache_.Store(cam, width_, height_, quality, now);
+        }
+    }
     RenderUi();
     CaptureIfRequested();
 }

@@ -12,6 +12,7 @@
 #include "engine/render/ScreenshotWriter.h"
 #include "engine/render/SkyMaterial.h"
 #include "engine/render/SkyPass.h"
+#include "engine/render/WorldCache.h"
 
 namespace sky {
 
@@ -61,6 +62,7 @@ public:
         int skyCovered = 0, skyPlain = 0, skySun = 0;  // the sky grid's cells (see SkyPass)
         int uiQuads = 0;
         bool worldHidden = false;  // an opaque full-screen page covered it; not drawn
+        bool worldReused = false;  // the camera's last redraw stood in for it (WorldCache)
     };
     const FrameStats& stats() const { return stats_; }
     SkyPass& skyPass() { return sky_; }
@@ -165,6 +167,7 @@ private:
     GLuint warmVbo_ = 0;
 
     std::unique_ptr<UiPainter> ui_;
+    WorldCache worldCache_;
     ScreenshotWriter writer_;
     std::vector<std::filesystem::path> pendingShots_;
     FrameStats stats_;

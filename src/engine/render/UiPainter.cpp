@@ -5,6 +5,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/render/GlUtil.h"
@@ -77,6 +78,62 @@ float Lock(vec2 p, float s) {
     float hole = min(length(p - vec2(0.0, -0.2 * s)) - 0.13 * s, Box(p - vec2(0.0, -0.42 * s), vec2(0.05 * s, 0.18 * s)));
     return max(d, -hole);
 }
+#if CLASS == 5
+// The menu's icons, one flat colour each, cut by negative space so they read at any size.
+float Segment(vec2 p, vec2 a, vec2 b, float r) {
+    vec2 pa = p - a, ba = b - a;
+    return length(pa - ba * clamp(dot(pa, ba) / dot(ba, ba), 0.0, 1.0)) - r;
+}
+float Gear(vec2 p, float s) {
+    float r = length(p);
+    const float sector = 6.2831853 / 8.0;
+    float a = mod(atan(p.y, p.x) + sector * 0.5, sector) - sector * 0.5;
+    float tooth = RoundBox(r * vec2(cos(a), sin(a)) - vec2(0.76 * s, 0.0), vec2(0.2 * s, 0.14 * s), 0.04 * s);
+    return max(min(r - 0.64 * s, tooth), -(r - 0.27 * s));
+}
+float Gift(vec2 p, float s) {
+    float d = min(RoundBox(p - vec2(0.0, -0.38 * s), vec2(0.7 * s, 0.46 * s), 0.06 * s),
+                  RoundBox(p - vec2(0.0, 0.24 * s), vec2(0.86 * s, 0.16 * s), 0.05 * s));
+    d = max(d, -Box(p, vec2(0.09 * s, 2.0 * s)));
+    vec2 q = vec2(abs(p.x), p.y) - vec2(0.24 * s, 0.6 * s);
+    float bow = abs(length(q * vec2(1.0, 1.6)) - 0.2 * s) - 0.07 * s;
+    return min(d, bow);
+}
+float Video(vec2 p, float s) {
+    float screen = RoundBox(p, vec2(0.92 * s, 0.64 * s), 0.16 * s);
+    return max(screen, -Triangle(p, vec2(0.4 * s, 0.0), vec2(-0.24 * s, 0.36 * s), vec2(-0.24 * s, -0.36 * s)));
+}
+float Share(vec2 p, float s) {
+    vec2 a = vec2(-0.5 * s, 0.0), b = vec2(0.52 * s, 0.6 * s), c = vec2(0.52 * s, -0.6 * s);
+    float dots = min(length(p - a), min(length(p - b), length(p - c))) - 0.26 * s;
+    return min(dots, min(Segment(p, a, b, 0.08 * s), Segment(p, a, c, 0.08 * s)));
+}
+float Apps(vec2 p, float s) { return RoundBox(abs(p) - vec2(0.46 * s), vec2(0.34 * s), 0.1 * s); }
+float Shield(vec2 p, float s) {
+    float top = RoundBox(p - vec2(0.0, 0.38 * s), vec2(0.74 * s, 0.52 * s), 0.12 * s);
+    float tip = Triangle(p, vec2(-0.74 * s, 0.2 * s), vec2(0.74 * s, 0.2 * s), vec2(0.0, -0.96 * s));
+    float tick = min(Segment(p, vec2(-0.3 * s, 0.08 * s), vec2(-0.07 * s, -0.18 * s), 0.09 * s),
+                     Segment(p, vec2(-0.07 * s, -0.18 * s), vec2(0.32 * s, 0.34 * s), 0.09 * s));
+    return max(min(top, tip), -tick);
+}
+float Power(vec2 p, float s) {
+    float ring = abs(length(p - vec2(0.0, -0.08 * s)) - 0.66 * s) - 0.13 * s;
+    ring = max(ring, -Box(p - vec2(0.0, 0.6 * s), vec2(0.3 * s, 0.5 * s)));
+    return min(ring, RoundBox(p - vec2(0.0, 0.36 * s), vec2(0.13 * s, 0.5 * s), 0.13 * s));
+}
+float Flag(vec2 p, float s) {
+    float pole = RoundBox(p - vec2(-0.7 * s, 0.0), vec2(0.08 * s, 0.94 * s), 0.06 * s);
+    vec2 o = p - vec2(-0.58 * s, 0.9 * s);  // the flag's top-left corner
+    float flag = Box(o - vec2(0.76 * s, -0.45 * s), vec2(0.76 * s, 0.45 * s));
+    float cell = 0.38 * s;
+    vec2 k = floor(o / cell);
+    if (mod(k.x + k.y, 2.0) > 0.5) flag = max(flag, -Box(o - (k + 0.5) * cell, vec2(0.5 * cell)));
+    return min(pole, flag);
+}
+float Play(vec2 p, float s) {
+    return Triangle(p, vec2(0.8 * s, 0.0), vec2(-0.56 * s, 0.8 * s), vec2(-0.56 * s, -0.8 * s)) - 0.06 * s;
+}
+#endif
 float Arrow(vec2 p, vec2 hs) {
     float shaft = Box(p - vec2(-0.3 * hs.x, 0.0), vec2(0.62 * hs.x, 0.2 * hs.y));
     float head = Triangle(p, vec2(hs.x, 0.0), vec2(0.0, 0.85 * hs.y), vec2(0.0, -0.85 * hs.y));
@@ -115,6 +172,21 @@ void main() {
     }
     else d = Arrow(p, hs);
     a = clamp(0.5 - d, 0.0, 1.0);
+#elif CLASS == 5  // icons
+    int mode = int(vShape.x + 0.5);
+    float s = min(vShape.y, vShape.z);
+    vec2 p = vUv;
+    float d;
+    if (mode == 9) d = Play(p, s);
+    else if (mode == 10) d = Gear(p, s);
+    else if (mode == 11) d = Gift(p, s);
+    else if (mode == 12) d = Video(p, s);
+    else if (mode == 13) d = Share(p, s);
+    else if (mode == 14) d = Apps(p, s);
+    else if (mode == 15) d = Shield(p, s);
+    else if (mode == 16) d = Power(p, s);
+    else d = Flag(p, s);
+    a = clamp(0.5 - d, 0.0, 1.0);
 #endif
     oColor = vec4(vColor.rgb, vColor.a * a);
 #if CLASS != 0
@@ -131,7 +203,11 @@ int ShaderClass(float mode) {
         case 1: return 2;
         case 2:
         case 6: return 4;
-        default: return 3;  // 3, 4, 5 and 8
+        case 3:
+        case 4:
+        case 5:
+        case 8: return 3;
+        default: return 5;  // the icons
     }
 }
 
@@ -161,6 +237,12 @@ UiPainter::Shape UiPainter::ShapeFromSprite(const std::string& s) {
     if (s == "lock") return Shape::Lock;
     if (s == "arrow") return Shape::Arrow;
     if (s == "glow") return Shape::Glow;
+    static const std::pair<const char*, Shape> icons[] = {
+        {"play", Shape::Play},   {"gear", Shape::Gear},     {"gift", Shape::Gift},
+        {"video", Shape::Video}, {"share", Shape::Share},   {"apps", Shape::Apps},
+        {"shield", Shape::Shield}, {"power", Shape::Power}, {"flag", Shape::Flag}};
+    for (const auto& [name, shape] : icons)
+        if (s == name) return shape;
     return Shape::Solid;
 }
 

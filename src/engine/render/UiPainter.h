@@ -23,8 +23,9 @@ class Engine;
 // origin top-left, Y down.
 class UiPainter : public OverlayPainter {
 public:
-    // 7 is the text's own mode; a Ring is only drawn through Ring().
-    enum class Shape { Solid = 0, Rounded, Circle, Star, Lock, Arrow, Glow, Ring = 8 };
+    // 7 is the text's own mode; a Ring is only drawn through Ring(). From Play on, the menu's icons.
+    enum class Shape { Solid = 0, Rounded, Circle, Star, Lock, Arrow, Glow, Ring = 8,
+                       Play, Gear, Gift, Video, Share, Apps, Shield, Power, Flag };
 
     UiPainter();
     ~UiPainter() override;
@@ -72,7 +73,7 @@ private:
     void Push(const UiVertex (&v)[4]);
     void Draw(const TextLayout& layout, Color color);
 
-    static constexpr int kClasses = 5;  // solid, text, rounded, outlines, ellipse/glow
+    static constexpr int kClasses = 6;  // solid, text, rounded, outlines, ellipse/glow, icons
 
     FontAtlas font_;
     std::array<GLuint, kClasses> programs_{};

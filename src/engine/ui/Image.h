@@ -8,8 +8,9 @@
 namespace sky {
 
 // A coloured picture filling the object's rect. The sprite is a name the renderer draws
-// procedurally: "" (solid), "rounded", "circle", "star", "lock", "arrow", "glow"; any other name
-// is the renderer's to resolve (it falls back to solid).
+// procedurally: "" (solid), "rounded", "circle", "star", "lock", "arrow", "glow", and the icons
+// "play", "gear", "gift", "video", "share", "apps", "shield", "power", "flag"; any other name is
+// the renderer's to resolve (it falls back to solid).
 class Image : public Component {
 public:
     enum class FillMethod { None, Horizontal };

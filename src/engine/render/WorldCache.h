@@ -1,0 +1,34 @@
+#pragma once
+#include <epoxy/gl.h>
+
+namespace sky {
+
+class Camera;
+
+// The last drawn world, kept for a camera that asks to be redrawn only a few times a second (a
+// slow menu backdrop): between its redraws the window gets the kept picture back with one copy,
+// and the 2D layer is drawn over it as usual. A change of camera, window size or quality level
+// redraws at once.
+class WorldCache {
+public:
+    WorldCache() = default;
+    ~WorldCache();
+    WorldCache(const WorldCache&) = delete;
+    WorldCache& operator=(const WorldCache&) = delete;
+
+    // True when the kept picture may stand in for drawing the world through `camera` now.
+    bool Fresh(const Camera* camera, int width, int height, int quality, double now) const;
+    // Keeps what the window's back buffer holds now, as drawn through `camera` at `now`.
+    void Store(const Camera* camera, int width, int height, int quality, double now);
+    // Copies the kept picture into the window's back buffer.
+    void Restore() const;
+    void Forget() { camera_ = nullptr; }
+
+private:
+    GLuint fbo_ = 0, color_ = 0;
+    int width_ = 0, height_ = 0, quality_ = -1;
+    const Camera* camera_ = nullptr;
+    double drawnAt_ = 0.0;
+};
+
+}  // namespace sky
