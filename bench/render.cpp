@@ -93,6 +93,7 @@ int main(int argc, char** argv) {
         SessionOptions so;
         so.headless = false;
         so.dataDir = data;
+        if (const char* shot = std::getenv("SKYBUS_BENCH_SHOT")) so.screenshotDir = shot;
         GameSession session(so);
         if (!session.ok()) {
             std::fprintf(stderr, "bench_render: %s\n", session.error().c_str());
@@ -148,8 +149,8 @@ int main(int argc, char** argv) {
             std::printf("%-14s %7d %9.2f %8.2f %8.2f %8.2f %7.2f %7d %7d %8d %8d %8.1f %12s\n", c.name, q, Percentile(ms, 0.5),
                         p99, Percentile(ms, 1.0), Percentile(cpu, 0.5), Percentile(submit, 0.5), st.drawCalls,
                         st.meshInstances, st.spotLitMeshes, st.shadowReceivers, PeakMb(), skyCells.c_str());
-            if (const char* shot = std::getenv("SKYBUS_BENCH_SHOT")) {
-                session.frontend().Screenshot(std::string(shot) + "/bench-" + c.name + "-q" + std::to_string(q) + ".png");
+            if (std::getenv("SKYBUS_BENCH_SHOT")) {
+                session.frontend().Screenshot("bench-" + std::string(c.name) + "-q" + std::to_string(q) + ".png");
                 session.Step(session.fixedDt());
             }
         }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "engine/platform/InputFile.h"
 #include "engine/platform/Log.h"
 
 namespace sky::ads {
@@ -128,14 +129,15 @@ bool IsWebAddress(const std::string& url) { return url.starts_with("https://") |
 CreativeCatalogue LoadCreatives(const std::filesystem::path& file) {
     CreativeCatalogue out;
     const std::string where = "house ads " + file.string();
-    std::ifstream in(file);
-    if (!in) {
-        Log(where + ": cannot be read; no house adverts will fill");
+    std::string why;
+    auto text = ReadTextFile(file, kCreativesFileLimit, &why);
+    if (!text) {
+        Log("house ads " + why + "; no house adverts will fill");
         return out;
     }
     nlohmann::json doc;
     try {
-        doc = nlohmann::json::parse(in);
+        doc = nlohmann::json::parse(*text);
     } catch (const std::exception& e) {
         Log(where + ": not valid JSON (" + e.what() + "); no house adverts will fill");
         return out;

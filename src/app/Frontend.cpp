@@ -44,6 +44,7 @@ public:
     void Present() override { window_.Present(); }
     void Screenshot(const std::string& file) override { window_.Screenshot(file); }
     void Resize(int width, int height) override { window_.SetSize(width, height); }
+    int FinishScreenshots() override { return window_.FailedScreenshots(); }
 
 private:
     Engine& engine_;

@@ -15,10 +15,12 @@ public:
     virtual void PumpEvents() {}
     // Shows the frame the engine just rendered and paces the loop.
     virtual void Present() {}
-    // Writes what the window shows as a PNG (a relative name goes into the screenshot folder).
+    // Writes what the window shows as a PNG (a plain name, in the screenshot folder).
     virtual void Screenshot(const std::string& file) = 0;
     // Gives the window a new size, as a player dragging its border would; nothing headless.
     virtual void Resize(int /*width*/, int /*height*/) {}
+    // Waits for screenshots still being written; returns how many were refused or failed.
+    virtual int FinishScreenshots() { return 0; }
 };
 
 // Starts, ahead of CreateFrontend, what a window will need and can begin without one (the font,

@@ -1,16 +1,19 @@
 #include "app/Game.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "app/CommandLine.h"
 #include "app/Demo.h"
+#include "app/Frontend.h"
 #include "app/GameSession.h"
+#include "app/QuitSignals.h"
 #include "app/ScriptRunner.h"
 #include "app/Window.h"
 #include "engine/core/Engine.h"
+#include "engine/platform/InputFile.h"
+#include "engine/platform/Log.h"
 #include "engine/platform/Memory.h"
 #include "engine/platform/PreferenceStore.h"
 
@@ -34,18 +37,20 @@ int RunGame(int argc, char** argv) {
     }
 
     std::string scriptText;
+    const bool scripted = cl->demo || !cl->scriptFile.empty();
     if (cl->demo) {
         scriptText = DemoScript();
     } else if (!cl->scriptFile.empty()) {
-        std::ifstream in(cl->scriptFile);
-        if (!in) {
-            std::fprintf(stderr, "skybus: cannot read the script %s\n", cl->scriptFile.c_str());
+        std::string why;
+        auto text = ReadTextFile(cl->scriptFile, kScriptFileLimit, &why);
+        if (!text) {
+            std::fprintf(stderr, "skybus: cannot read the script %s\n", why.c_str());
             return 2;
         }
-        std::stringstream ss;
-        ss << in.rdbuf();
-        scriptText = ss.str();
+        scriptText = std::move(*text);
     }
+    // From here on a signal saves and quits like closing the window.
+    InstallQuitSignals();
 
     SessionOptions so;
     so.assetsDir = cl->assetsDir;
@@ -63,7 +68,7 @@ int RunGame(int argc, char** argv) {
         std::fprintf(stderr, "skybus: %s\n", session.error().c_str());
         // Someone who double-clicked the game a second time sees no terminal; a scripted or
         // timed run has nobody to close the message and must not wait for one.
-        if (!cl->headless && session.dataFolderInUse() && scriptText.empty() && cl->frames < 0)
+        if (!cl->headless && session.dataFolderInUse() && !scripted && cl->frames < 0)
             DesktopWindow::ShowMessage("skybus", session.error());
         return 3;
     }
@@ -71,7 +76,8 @@ int RunGame(int argc, char** argv) {
         std::fprintf(stderr, "skybus: %s\n", session.error().c_str());
         return 1;
     }
-    if (!scriptText.empty() && !session.BeginScript(scriptText, &error)) {
+    // An empty script is a session with nothing to do: it ends at once.
+    if (scripted && !session.BeginScript(scriptText, &error)) {
         std::fprintf(stderr, "skybus: script %s\n", error.c_str());
         return 2;
     }
@@ -80,6 +86,12 @@ int RunGame(int argc, char** argv) {
     auto last = std::chrono::steady_clock::now();
     long long frame = 0;
     while (!engine.quitRequested() && (cl->frames < 0 || frame < cl->frames)) {
+        if (int sig = PendingQuitSignal()) {
+            // The save after the loop is the one closing the window leads to as well.
+            Log(std::string("skybus: ") + QuitSignalName(sig) + " received; saving and quitting");
+            engine.RequestQuit();
+            break;
+        }
         double dt;
         if (cl->fixedDt > 0) {
             dt = cl->fixedDt;
@@ -107,6 +119,12 @@ int RunGame(int argc, char** argv) {
     if (!session.SaveAll(&unsaved)) {
         std::fprintf(stderr, "skybus: %s\n", unsaved.c_str());
         if (code == 0) code = 4;
+    }
+    // A screenshot the script asked for and did not get fails the session, even when every
+    // check passed.
+    if (const int lost = session.frontend().FinishScreenshots(); scripted && lost > 0) {
+        std::fprintf(stderr, "skybus: %d screenshot(s) could not be written\n", lost);
+        if (code == 0) code = 1;
     }
     if (cl->demo) std::printf("demo: %s\n", code == 0 ? "the bus reached the finish" : "failed");
     return code;

@@ -12,6 +12,7 @@
 #include "engine/platform/Log.h"
 #include "engine/platform/PreferenceStore.h"
 #include "engine/render/Overlay.h"
+#include "engine/render/ScreenshotWriter.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Input.h"
 #include "engine/ui/RectTransform.h"
@@ -36,11 +37,13 @@ std::optional<std::vector<ScriptCommand>> ParseScript(const std::string& text, s
     std::string raw;
     int lineNo = 0;
     auto fail = [&](const std::string& why) -> std::optional<std::vector<ScriptCommand>> {
-        if (error) *error = "line " + std::to_string(lineNo) + ": " + raw + ": " + why;
+        if (error) *error = "line " + std::to_string(lineNo) + ": " + Abbreviate(raw) + ": " + why;
         return std::nullopt;
     };
     while (std::getline(in, raw)) {
         ++lineNo;
+        // Editors on some desktops start a UTF-8 file with a byte-order mark.
+        if (lineNo == 1 && raw.starts_with("\xEF\xBB\xBF")) raw.erase(0, 3);
         if (!raw.empty() && raw.back() == '\r') raw.pop_back();
         std::string line = raw.substr(0, raw.find('#'));
         std::istringstream words(line);
@@ -101,6 +104,8 @@ std::optional<std::vector<ScriptCommand>> ParseScript(const std::string& text, s
         } else if (cmd == "screenshot") {
             c.kind = ScriptCommand::Kind::Screenshot;
             if (n != 1) return fail("expected: screenshot FILE");
+            std::string why;
+            if (!ScreenshotWriter::IsPlainName(c.args[0], &why)) return fail(why);
         } else if (cmd == "quit") {
             c.kind = ScriptCommand::Kind::Quit;
             if (n != 0) return fail("quit takes nothing");
@@ -118,7 +123,7 @@ ScriptRunner::ScriptRunner(Engine& engine, std::vector<ScriptCommand> commands, 
 void ScriptRunner::Fail(const ScriptCommand& c, const std::string& why) {
     failed_ = true;
     finished_ = true;
-    failure_ = "script: line " + std::to_string(c.line) + ": " + c.text + ": " + why;
+    failure_ = "script: line " + std::to_string(c.line) + ": " + Abbreviate(c.text) + ": " + why;
     Log(failure_);
     engine_.input().ReleaseAll();
 }
@@ -193,7 +198,7 @@ void ScriptRunner::BeforeFrame() {
         }
         const ScriptCommand& c = commands_[next_];
         if (!started_) {
-            Log("script: line " + std::to_string(c.line) + ": " + c.text);
+            Log("script: line " + std::to_string(c.line) + ": " + Abbreviate(c.text));
             started_ = true;
             startReal_ = engine_.time().realtime();
             phase_ = 0;
@@ -326,7 +331,7 @@ bool ScriptRunner::Step(const ScriptCommand& c) {
                     break;
                 }
             }
-            if (got != want) Fail(c, "\"" + key + "\" holds " + got);
+            if (got != want) Fail(c, "\"" + key + "\" holds " + Abbreviate(got));
             return true;
         }
         case K::ExpectActive: {

@@ -416,12 +416,25 @@ void DesktopWindow::Present() {
     else if (nextFrame_ > now) std::this_thread::sleep_until(nextFrame_);
 }
 
-std::filesystem::path DesktopWindow::Screenshot(const std::filesystem::path& file) {
-    std::filesystem::path path = file.empty() ? screenshotDir_ / TimestampName()
-                                 : file.is_relative() ? screenshotDir_ / file
-                                                      : file;
-    if (renderer_) renderer_->RequestScreenshot(path);
+std::filesystem::path DesktopWindow::Screenshot(const std::string& name) {
+    std::string why;
+    if (!name.empty() && !ScreenshotWriter::IsPlainName(name, &why)) {
+        Log("screenshot " + Abbreviate(name) + " refused: " + why);
+        ++refusedScreenshots_;
+        return {};
+    }
+    std::filesystem::path path = screenshotDir_ / (name.empty() ? TimestampName() : name);
+    if (!renderer_ || !renderer_->RequestScreenshot(path)) {
+        ++refusedScreenshots_;
+        return {};
+    }
     return path;
+}
+
+int DesktopWindow::FailedScreenshots() {
+    if (!renderer_) return refusedScreenshots_;
+    renderer_->FlushScreenshots();
+    return refusedScreenshots_ + renderer_->screenshotWriter().failed();
 }
 
 void DesktopWindow::FlushScreenshots() {

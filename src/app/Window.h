@@ -80,14 +80,16 @@ public:
     double PumpEvents();
     void Present();
 
-    // Captures the next presented frame (call before engine.Frame) into a PNG, encoded off the
-    // frame thread. Empty: a time-stamped name; a relative path lands in the screenshot folder.
-    // Returns the file that will be written.
-    std::filesystem::path Screenshot(const std::filesystem::path& file = {});
+    // Captures the next presented frame (call before engine.Frame) into a PNG in the screenshot
+    // folder, encoded off the frame thread. Empty: a time-stamped name. A name that would leave
+    // the folder is refused. Returns the file that will be written, or nothing when refused.
+    std::filesystem::path Screenshot(const std::string& name = {});
     void SetScreenshotDir(const std::filesystem::path& dir) { screenshotDir_ = dir; }
     const std::filesystem::path& screenshotDir() const { return screenshotDir_; }
     // Blocks until every requested screenshot is on disk.
     void FlushScreenshots();
+    // Waits for the screenshots still being written, then counts every one refused or failed.
+    int FailedScreenshots();
 
     void ToggleFullscreen();
     bool fullscreen() const { return fullscreen_; }
@@ -124,6 +126,7 @@ private:
     glm::ivec2 drawable_{0, 0};
     glm::ivec2 windowPoints_{0, 0};
     std::filesystem::path screenshotDir_;
+    int refusedScreenshots_ = 0;
     bool vsync_ = false;
     bool fullscreen_ = false;
     bool minimized_ = false;

@@ -55,6 +55,8 @@ void LoadingGame::RelevantOrIrrelevantAds(const std::string& relevantorirrelevan
     PreferenceStore& prefs = engine().prefs();
     prefs.SetString(GDPR_KEY, ConsentValue(relevantorirrelevant));
     prefs.SetInt(ONE_TIME_KEY, 1);
+    // The player's answer is on disk at once, whatever ends the game next.
+    prefs.Save();
     if (auto* ads = engine().FindObjectOfType<AdsManager>()) ads->ReloadForConsent();
     SetActive(gdprinstructionsholder, false);
     SetActive(thankyou, true);

@@ -174,6 +174,8 @@ void MainMenu::SetGraphics(int level) {
     engine().screen().SetQualityLevel(level);
     SetGraphicsGlows(level);
     engine().prefs().SetInt(GameUtils::QUALITY_LEVEL, level);
+    // A setting the player changed is written when it changes, not at the next save of progress.
+    engine().prefs().Save();
     PlayClick();
 }
 
@@ -295,6 +297,7 @@ void MainMenu::OnSoundsOnOffButtonClick(int s) {
         SetActive(SoundsOnGlow, false);
         if (SoundManager* sound = SoundManager::Instance()) sound->SetSoundVolume(SOUND_OFF_DB);
     }
+    engine().prefs().Save();
     PlayClick();
 }
 

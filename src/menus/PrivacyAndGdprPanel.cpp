@@ -27,6 +27,8 @@ void PrivacyAndGdprPanel::ClosePrivacyPanel() {
 
 void PrivacyAndGdprPanel::RelevantOrIrrelevantAds(const std::string& relevantorirrelevant) {
     engine().prefs().SetString(LoadingGame::GDPR_KEY, LoadingGame::ConsentValue(relevantorirrelevant));
+    // The player's answer is on disk at once, whatever ends the game next.
+    engine().prefs().Save();
     if (auto* ads = engine().FindObjectOfType<AdsManager>()) ads->ReloadForConsent();
     ClosePrivacyPanel();
 }

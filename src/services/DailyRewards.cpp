@@ -80,7 +80,7 @@ void DailyRewards::CheckRewards() {
     if (!parsed) {
         // Only the claim writes this key; text it cannot read is treated as no claim at all,
         // rather than locking the calendar for good.
-        Log("daily rewards: stored " + std::string(LAST_REWARD_TIME) + " \"" + stored +
+        Log("daily rewards: stored " + std::string(LAST_REWARD_TIME) + " \"" + Abbreviate(stored) +
             "\" is not a date-time; treating it as no claim yet");
         availableReward = 1;
         lastReward = 0;

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "support/TempDir.h"
 
@@ -74,23 +73,8 @@ TEST(MappedFile, MapsARegularFileAndUnmapsItWithItsLastOwner) {
     EXPECT_EQ(MappingsOf(b), 0) << "destruction unmaps";
 }
 
-TEST(MappedFile, ReadsWhatCannotBeMappedAndFailsOnWhatCannotBeRead) {
+TEST(MappedFile, OpensEmptyFilesAndFailsOnWhatCannotBeRead) {
     test::TempDir dir("mapped");
-    // A pipe has no pages to map; the bytes are read instead, past any single read's size.
-    const fs::path fifo = dir.path() / "pipe";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const std::string sent = Pattern(200000);
-    std::thread writer([&] { WriteFile(fifo, sent); });
-    MappedFile piped;
-    const bool ok = piped.Open(fifo);
-    writer.join();
-    ASSERT_TRUE(ok);
-    EXPECT_FALSE(piped.mapped());
-    EXPECT_EQ(Bytes(piped), sent);
-    MappedFile moved(std::move(piped));
-    EXPECT_EQ(Bytes(moved), sent);
-    EXPECT_TRUE(piped.empty());
-
     const fs::path empty = dir.path() / "empty";
     WriteFile(empty, "");
     MappedFile none;
@@ -100,7 +84,7 @@ TEST(MappedFile, ReadsWhatCannotBeMappedAndFailsOnWhatCannotBeRead) {
     struct Case {
         const char* name;
         fs::path path;
-    } failing[] = {{"missing", dir.path() / "nothing-here"}, {"a folder", dir.path()}};
+    } failing[] = {{"missing", dir.path() / "nothing-here"}, {"a folder", dir.path()}, {"a device", "/dev/zero"}};
     const fs::path small = dir.path() / "small";
     WriteFile(small, "abc");
     for (const Case& c : failing) {

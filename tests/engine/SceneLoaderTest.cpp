@@ -5,6 +5,11 @@
 #include "engine/core/Registry.h"
 #include "engine/platform/Log.h"
 #include "engine/scene/SceneLoader.h"
+#include "support/TempDir.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 
 using namespace sky;
 
@@ -203,4 +208,67 @@ TEST_F(SceneLoaderTest, PersistentObjectsSurviveLoadsAndLaterCopiesRemoveThemsel
     for (auto& r : engine.roots()) services += r->name == "Service";
     EXPECT_EQ(services, 1);
     Keeper::instance.reset();
+}
+
+namespace {
+
+std::string Repeat(const std::string& s, int n) {
+    std::string out;
+    out.reserve(s.size() * static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+}  // namespace
+
+// Files built to exhaust the stack or the memory fail quickly with the file, the object path
+// and the limit; each stays far above what the game's own files need.
+TEST_F(SceneLoaderTest, NestingObjectCountsAndQuotedValuesHaveLimits) {
+    test::TempDir assets("loader-limits");
+    std::filesystem::create_directories(assets.path() / "prefabs");
+    // Eight prefabs, each including the next four times: 4^8 leaves from a few hundred bytes.
+    for (int i = 0; i < 8; ++i) {
+        std::string kids;
+        for (char c : std::string("abcd"))
+            kids += std::string(kids.empty() ? "" : ",") + R"({"name":")" + c + R"(","prefab":"prefabs/p)" +
+                    std::to_string(i + 1) + R"("})";
+        std::ofstream(assets.path() / "prefabs" / ("p" + std::to_string(i) + ".json"))
+            << R"({"name":"P)" << i << R"(","children":[)" << kids << "]}";
+    }
+    std::ofstream(assets.path() / "prefabs" / "p8.json") << R"({"name":"Leaf"})";
+    Engine limited{EngineOptions{assets.path(), {}, true}};
+
+    const std::string longName(100000, 'x');
+    struct Case {
+        const char* what;
+        std::string scene;
+        std::vector<std::string> message;
+    } cases[] = {
+        {"5,000 nested children",
+         R"({"objects":[)" + Repeat(R"({"name":"n","children":[)", 5000) + R"({"name":"leaf"})" + Repeat("]}", 5000) + "]}",
+         {"test.json: object \"n/n/n/n", "objects nest more than 64 levels deep"}},
+        {"a list 40 deep in a field",
+         R"({"objects":[{"name":"A","components":[{"type":"Widget","items":)" + Repeat("[", 40) + Repeat("]", 40) + "}]}]}",
+         {"test.json: object \"A\": Widget.items: the value nests more than 32 lists deep"}},
+        {"a list 100,000 deep",
+         R"({"objects":[{"name":"A","components":[{"type":"Widget","items":)" + Repeat("[", 100000) + Repeat("]", 100000) +
+             "}]}]}",
+         {"test.json: line 1: values nest more than 20000 levels deep"}},
+        {"prefabs that include each other four times over",
+         R"({"objects":[{"name":"Root","prefab":"prefabs/p0"}]})",
+         {"prefabs/p8.json: object \"Leaf\"", "the scene builds more than 50000 objects (prefabs included)"}},
+        {"a 100 KB component name",
+         R"({"objects":[{"name":"A","components":[{"type":")" + longName + R"("}]}]})",
+         {"unknown component \"xxxx", "... (100000 bytes in all)"}},
+    };
+    for (const Case& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        std::string err;
+        SceneLoader loader(limited);
+        auto roots = loader.LoadSceneText(c.scene, "test.json", &err);
+        EXPECT_FALSE(roots) << c.what;
+        for (const std::string& m : c.message) EXPECT_NE(err.find(m), std::string::npos) << c.what << ": " << err.substr(0, 400);
+        EXPECT_LT(err.size(), 2000u) << c.what << ": the message quotes too much";
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << c.what;
+    }
 }

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <unistd.h>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/render/ScreenshotWriter.h"
@@ -90,4 +92,105 @@ TEST_F(ScreenshotWriterTest, CountsAFileThatCannotBeWrittenAsFailed) {
     EXPECT_EQ(writer.written(), 0);
     EXPECT_EQ(writer.failed(), 2);
     EXPECT_FALSE(std::filesystem::exists(Scratch("short.png")));
+}
+
+TEST(ScreenshotNames, OnlyPlainNamesThatStayInTheFolderAreTaken) {
+    struct Case {
+        const char* name;
+        bool plain;
+    } cases[] = {
+        {"menu.png", true}, {"level 1 finish.png", true}, {"../menu.png", false}, {"..", false}, {"a/../../b.png", false},
+        {"shots/menu.png", false}, {"/etc/passwd", false}, {"a\\b.png", false}, {".hidden.png", false}, {"", false},
+        {"line\nbreak.png", false},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        EXPECT_EQ(ScreenshotWriter::IsPlainName(c.name, &why), c.plain) << c.name;
+        EXPECT_EQ(why.empty(), c.plain) << c.name;
+    }
+    // The writer holds to it whoever hands it a path.
+    ScreenshotWriter writer;
+    EXPECT_FALSE(writer.Enqueue(std::filesystem::temp_directory_path() / "..", 4, 4, Frame(4, 4)));
+    EXPECT_EQ(writer.failed(), 1);
+}
+
+// What lies at the screenshot's name decides: nothing, or an earlier screenshot of the game's,
+// is replaced; anything else (a player's picture, a link, a folder) is left exactly as it was.
+// Either way no temporary file stays behind.
+TEST_F(ScreenshotWriterTest, ReplacesOnlyItsOwnEarlierScreenshot) {
+    namespace fs = std::filesystem;
+    const fs::path outside = Scratch("outside.txt");
+    std::FILE* o = std::fopen(outside.string().c_str(), "w");
+    ASSERT_NE(o, nullptr);
+    std::fputs("not a picture", o);
+    std::fclose(o);
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> prepare;
+        bool written;
+    } cases[] = {
+        {"nothing there", [](const fs::path&) {}, true},
+        {"an earlier screenshot", [](const fs::path& p) {
+             ScreenshotWriter w;
+             w.Enqueue(p, 2, 2, Frame(2, 2));
+         }, true},
+        {"a player's file", [](const fs::path& p) { std::FILE* f = std::fopen(p.string().c_str(), "w"); std::fputs("mine", f); std::fclose(f); }, false},
+        {"a link elsewhere", [&](const fs::path& p) { fs::create_symlink(outside, p); }, false},
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = Scratch("shots");
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const fs::path file = folder / "shot.png";
+        c.prepare(file);
+        const auto before = fs::symlink_status(file).type();
+        const auto stamp = fs::exists(fs::symlink_status(file)) ? fs::last_write_time(file) : fs::file_time_type{};
+        ScreenshotWriter writer;
+        writer.Enqueue(file, 8, 8, Frame(8, 8));
+        writer.Flush();
+        EXPECT_EQ(writer.written(), c.written ? 1 : 0);
+        if (c.written) {
+            int w = 0, h = 0, n = 0;
+            uint8_t* read = stbi_load(file.string().c_str(), &w, &h, &n, 3);
+            EXPECT_NE(read, nullptr);
+            EXPECT_EQ(w, 8);
+            stbi_image_free(read);
+        } else {
+            EXPECT_EQ(fs::symlink_status(file).type(), before);
+            if (before == fs::file_type::regular) {
+                EXPECT_EQ(fs::last_write_time(file), stamp);
+            }
+        }
+        int entries = 0;
+        for (const auto& e : fs::directory_iterator(folder)) entries += e.path().filename().string().front() == '.';
+        EXPECT_EQ(entries, 0) << "a temporary file was left behind";
+    }
+    std::FILE* back = std::fopen(outside.string().c_str(), "r");
+    char buf[32] = {};
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(std::fread(buf, 1, sizeof buf, back), 13u);
+    std::fclose(back);
+}
+
+// However many screenshots are asked for at once, only a few frames wait in memory.
+TEST_F(ScreenshotWriterTest, PendingFramesAreBoundedSoMemoryStaysFlat) {
+    auto peakKb = [] {
+        std::FILE* f = std::fopen("/proc/self/status", "r");
+        long kb = 0;
+        char line[256];
+        while (f && std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "VmHWM: %ld", &kb) == 1) break;
+        if (f) std::fclose(f);
+        return kb;
+    };
+    const int side = 512, count = 48;  // 768 KB a frame: 36 MB if every frame waited
+    const std::vector<uint8_t> frame = Frame(side, side);
+    const long before = peakKb();
+    ScreenshotWriter writer;
+    for (int i = 0; i < count; ++i) writer.Enqueue(Scratch(("many-" + std::to_string(i) + ".png").c_str()), side, side, frame);
+    writer.Flush();
+    EXPECT_EQ(writer.written(), count);
+    EXPECT_LT(peakKb() - before, 16 * 1024) << "the writer held more frames than it may";
 }

@@ -17,7 +17,18 @@ struct CaptureStore {
 
 void SetLogQuiet(bool quiet) { g_quiet = quiet; }
 
-void Log(std::string_view line) {
+std::string Abbreviate(std::string_view text, size_t maxBytes) {
+    if (text.size() <= maxBytes) return std::string(text);
+    size_t cut = maxBytes;
+    // Back up over continuation bytes to the start of the character that would be split.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(text.substr(0, cut)) + "... (" + std::to_string(text.size()) + " bytes in all)";
+}
+
+void Log(std::string_view whole) {
+    std::string cut;
+    if (whole.size() > kMaxLogLine) cut = Abbreviate(whole, kMaxLogLine);
+    const std::string_view line = cut.empty() ? whole : std::string_view(cut);
     std::lock_guard<std::mutex> lock(g_mutex);
     if (!g_quiet) {
         std::fwrite(line.data(), 1, line.size(), stderr);

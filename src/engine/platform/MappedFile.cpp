@@ -7,6 +7,8 @@
 #include <unistd.h>
 #include <utility>
 
+#include "engine/platform/InputFile.h"
+
 namespace sky {
 
 MappedFile::MappedFile(MappedFile&& other) noexcept
@@ -31,31 +33,38 @@ void MappedFile::Close() {
     copy_.shrink_to_fit();
 }
 
-bool MappedFile::Open(const std::filesystem::path& path) {
+bool MappedFile::Open(const std::filesystem::path& path, size_t maxBytes, std::string* error) {
     Close();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    size_t size = 0;
+    const int fd = OpenInputFile(path, maxBytes, &size, error);
     if (fd < 0) return false;
-    struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    if (size > 0) {
         // The mapping keeps its own reference to the file, so the descriptor can go at once.
-        void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        void* p = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
         if (p != MAP_FAILED) {
             ::close(fd);
             map_ = p;
-            size_ = static_cast<size_t>(st.st_size);
+            size_ = size;
             return true;
         }
     }
-    // Not mappable: read to the end, since such files often report no size at all.
+    // Not mappable (a file system without mmap, a file that reports no size): read to the end,
+    // within the same limit.
     bool ok = true;
     unsigned char buf[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0 && copy_.size() + static_cast<size_t>(n) > maxBytes) {
+            if (error) *error = path.string() + ": grows past the limit for such a file";
+            ok = false;
+            break;
+        }
         if (n > 0) {
             copy_.insert(copy_.end(), buf, buf + n);
         } else if (n == 0) {
             break;
         } else if (errno != EINTR) {
+            if (error) *error = path.string() + ": cannot be read";
             ok = false;
             break;
         }

@@ -80,8 +80,9 @@ FontAtlas& FontAtlas::operator=(FontAtlas&&) noexcept = default;
 bool FontAtlas::OpenFace(FT_Library library, const std::filesystem::path& path, Face& out, std::string* error) {
     // Mapped rather than copied: FreeType reads only the tables and outlines of the glyphs in
     // use, and the rest of the file never has to be resident.
-    if (!out.file.Open(path)) {
-        if (error) *error = "cannot read font " + path.string();
+    std::string why;
+    if (!out.file.Open(path, kFontFileLimit, &why)) {
+        if (error) *error = "cannot read font " + why;
         return false;
     }
     if (out.file.empty() ||

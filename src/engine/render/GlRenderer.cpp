@@ -1091,6 +1091,13 @@ void GlRenderer::RenderUi() {
 
 bool GlRenderer::RequestScreenshot(const std::filesystem::path& file) {
     if (!ready_) return Renderer::RequestScreenshot(file);
+    // Every request holds a copy of the frame until it is queued; a flood within one frame gets
+    // the first few.
+    if (pendingShots_.size() >= ScreenshotWriter::kMaxQueued) {
+        Log("screenshot " + file.string() + " refused: " + std::to_string(pendingShots_.size()) +
+            " are already waiting for this frame");
+        return false;
+    }
     pendingShots_.push_back(file);
     return true;
 }

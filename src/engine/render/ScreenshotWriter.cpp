@@ -4,20 +4,44 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include "engine/platform/InputFile.h"
 #include "engine/platform/Log.h"
 
 namespace sky {
 
 namespace {
 
+// The text chunk right after the header that marks a file as one of ours, so a later screenshot
+// of the same name may replace it.
+constexpr char kMarker[] = "Software\0skybus screenshot";
+constexpr size_t kMarkerSize = sizeof kMarker - 1;
+
+bool IsOwnScreenshot(const std::filesystem::path& path) {
+    size_t size = 0;
+    const int fd = OpenInputFile(path, size_t{1} << 30, &size, nullptr);
+    if (fd < 0) return false;
+    uint8_t head[8 + 25 + 8 + kMarkerSize] = {};
+    const bool read = ::read(fd, head, sizeof head) == static_cast<ssize_t>(sizeof head);
+    ::close(fd);
+    return read && std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0 && std::memcmp(head + 37, "tEXt", 4) == 0 &&
+           std::memcmp(head + 41, kMarker, kMarkerSize) == 0;
+}
+
 // PNG, written as it is compressed: a frame costs the compressor's window and three rows rather
 // than a filtered copy of the whole image plus the compressed one.
 class PngFile {
 public:
-    explicit PngFile(const std::filesystem::path& path) : file_(std::fopen(path.string().c_str(), "wb")) {}
+    explicit PngFile(int fd) : file_(fd >= 0 ? fdopen(fd, "wb") : nullptr) {
+        if (fd >= 0 && !file_) ::close(fd);
+    }
     ~PngFile() {
         if (file_) std::fclose(file_);
     }
@@ -36,6 +60,7 @@ public:
         ihdr[8] = 8;  // bits per channel
         ihdr[9] = 2;  // RGB
         Chunk("IHDR", ihdr, sizeof ihdr);
+        Chunk("tEXt", reinterpret_cast<const uint8_t*>(kMarker), kMarkerSize);
 
         z_stream z{};
         if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK) return false;
@@ -124,19 +149,6 @@ private:
     std::array<uint8_t, 64 * 1024> buffer_{};
 };
 
-// A file that could not be finished (a full disk) is removed rather than left half written.
-bool WritePng(const std::filesystem::path& path, int width, int height, const uint8_t* bottomUp) {
-    bool opened = false, ok = false;
-    {
-        PngFile png(path);
-        opened = png.opened();
-        ok = png.Write(width, height, bottomUp);
-    }
-    std::error_code ec;
-    if (opened && !ok) std::filesystem::remove(path, ec);
-    return ok;
-}
-
 }  // namespace
 
 ScreenshotWriter::ScreenshotWriter() : thread_([this] { Run(); }) {}
@@ -150,12 +162,79 @@ ScreenshotWriter::~ScreenshotWriter() {
     thread_.join();
 }
 
-void ScreenshotWriter::Enqueue(std::filesystem::path file, int width, int height, std::vector<uint8_t> pixels) {
-    {
+bool ScreenshotWriter::IsPlainName(const std::string& name, std::string* why) {
+    auto no = [&](const char* reason) {
+        if (why) *why = reason;
+        return false;
+    };
+    if (name.empty()) return no("a screenshot needs a file name");
+    if (name.size() > 200) return no("the name is longer than 200 bytes");
+    if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos)
+        return no("the name holds a path separator; screenshots go only into the screenshot folder");
+    if (name.find("..") != std::string::npos) return no("the name holds \"..\"; screenshots go only into the screenshot folder");
+    if (name.front() == '.') return no("the name starts with a dot (hidden files are the game's temporary ones)");
+    for (unsigned char c : name)
+        if (c < 0x20 || c == 0x7f) return no("the name holds a control character");
+    return true;
+}
+
+bool ScreenshotWriter::Enqueue(std::filesystem::path file, int width, int height, std::vector<uint8_t> pixels) {
+    std::string why;
+    if (!IsPlainName(file.filename().string(), &why)) {
+        Log("screenshot refused: " + Abbreviate(file.string()) + ": " + why);
         std::lock_guard<std::mutex> lock(mutex_);
+        ++failed_;
+        return false;
+    }
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        room_.wait(lock, [this] { return jobs_.size() < kMaxQueued; });
         jobs_.push_back({std::move(file), width, height, std::move(pixels)});
     }
     wake_.notify_one();
+    return true;
+}
+
+bool ScreenshotWriter::Write(const Job& job, std::string* why) {
+    const size_t bytes = static_cast<size_t>(std::max(job.width, 0)) * std::max(job.height, 0) * 3;
+    if (bytes == 0 || job.pixels.size() < bytes) {
+        *why = "the frame has no pixels";
+        return false;
+    }
+    const std::filesystem::path folder = job.file.has_parent_path() ? job.file.parent_path() : ".";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    std::string tmp = (folder / ("." + job.file.filename().string() + ".XXXXXX")).string();
+    const int fd = mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        *why = std::string("cannot create a file in ") + folder.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    bool ok = false;
+    {
+        PngFile png(fd);
+        ok = png.Write(job.width, job.height, job.pixels.data());
+    }
+    if (!ok) *why = "the file could not be written (is the disk full?)";
+    if (ok) {
+        struct stat st {};
+        const std::string target = job.file.string();
+        if (lstat(target.c_str(), &st) != 0) {
+            // Nothing there: put ours in place without ever replacing what may appear meanwhile.
+            ok = renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0;
+            if (!ok && errno == EINVAL) ok = link(tmp.c_str(), target.c_str()) == 0;  // no renameat2 here
+            if (ok) ::unlink(tmp.c_str());
+            else *why = std::string("cannot put it in place: ") + std::strerror(errno);
+        } else if (S_ISREG(st.st_mode) && IsOwnScreenshot(target)) {
+            ok = std::rename(tmp.c_str(), target.c_str()) == 0;
+            if (!ok) *why = std::string("cannot replace the earlier screenshot: ") + std::strerror(errno);
+        } else {
+            ok = false;
+            *why = "something that is not one of the game's screenshots has that name; it is left alone";
+        }
+    }
+    if (!ok) ::unlink(tmp.c_str());  // only ever the file made above
+    return ok;
 }
 
 void ScreenshotWriter::Flush() {
@@ -186,12 +265,11 @@ void ScreenshotWriter::Run() {
             jobs_.pop_front();
             busy_ = true;
         }
-        std::error_code ec;
-        if (job.file.has_parent_path()) std::filesystem::create_directories(job.file.parent_path(), ec);
-        const size_t bytes = static_cast<size_t>(std::max(job.width, 0)) * std::max(job.height, 0) * 3;
-        bool ok = bytes > 0 && job.pixels.size() >= bytes && WritePng(job.file, job.width, job.height, job.pixels.data());
+        room_.notify_all();
+        std::string why;
+        const bool ok = Write(job, &why);
         job.pixels = {};
-        Log(ok ? "screenshot written: " + job.file.string() : "screenshot failed: " + job.file.string());
+        Log(ok ? "screenshot written: " + job.file.string() : "screenshot failed: " + job.file.string() + ": " + why);
         std::lock_guard<std::mutex> lock(mutex_);
         (ok ? written_ : failed_)++;
     }

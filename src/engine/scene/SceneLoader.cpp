@@ -1,13 +1,15 @@
 #include "engine/scene/SceneLoader.h"
 
-#include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 
 #include "engine/core/Component.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Registry.h"
+#include "engine/platform/InputFile.h"
+#include "engine/platform/Log.h"
 
 namespace sky {
 namespace {
@@ -15,6 +17,58 @@ namespace {
 struct LoadFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+// A value from the file as it appears in a message, in quotes and cut to a readable length.
+std::string Q(const std::string& text) { return "\"" + Abbreviate(text, SceneLoader::kMaxQuoted) + "\""; }
+
+// The parser itself keeps its own stack, but a file of nothing but brackets would still cost
+// memory for every level; this pass finds such nesting before anything is built. Returns the
+// line of the first bracket past the limit, or 0.
+int LineBeyondDepth(const std::string& text, int limit) {
+    int depth = 0, line = 1;
+    bool inString = false, escaped = false;
+    for (char c : text) {
+        if (c == '\n') ++line;
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return line;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return 0;
+}
+
+// How deeply a field's value nests, without recursing into it.
+int DepthOf(const Json& v, int limit) {
+    std::vector<std::pair<const Json*, int>> stack{{&v, 0}};
+    int deepest = 0;
+    while (!stack.empty()) {
+        auto [j, d] = stack.back();
+        stack.pop_back();
+        if (!j->is_structured()) continue;
+        deepest = std::max(deepest, d + 1);
+        if (deepest > limit) return deepest;
+        for (const Json& child : *j) stack.push_back({&child, d + 1});
+    }
+    return deepest;
+}
+
+Json ParseJson(const std::string& text, const std::string& label) {
+    if (int line = LineBeyondDepth(text, SceneLoader::kMaxJsonDepth))
+        throw LoadFailure(label + ": line " + std::to_string(line) + ": values nest more than " +
+                          std::to_string(SceneLoader::kMaxJsonDepth) + " levels deep");
+    try {
+        return Json::parse(text);
+    } catch (const std::exception& e) {
+        throw LoadFailure(label + ": not valid JSON: " + e.what());
+    }
+}
 
 // One scope of path resolution: a scene file's roots, or one prefab instance's root.
 struct Scope {
@@ -59,14 +113,14 @@ public:
         scope_->file = file;
         if (!doc.is_object()) Fail(file, "", "the file must hold a JSON object with \"objects\"");
         for (auto it = doc.begin(); it != doc.end(); ++it)
-            if (it.key() != "objects") Fail(file, "", "unknown key \"" + it.key() + "\"");
+            if (it.key() != "objects") Fail(file, "", "unknown key " + Q(it.key()));
         if (!doc.contains("objects") || !doc["objects"].is_array())
             Fail(file, "", "\"objects\" must be a list of objects");
         SceneLoader::Roots roots;
         std::set<std::string> names;
         for (auto& o : doc["objects"]) {
-            auto obj = BuildObject(o, file, "", nullptr);
-            if (!names.insert(obj->name).second) Fail(file, obj->name, "duplicate object name \"" + obj->name + "\" at the top level");
+            auto obj = BuildObject(o, file, "", 1);
+            if (!names.insert(obj->name).second) Fail(file, obj->name, "duplicate object name " + Q(obj->name) + " at the top level");
             scope_->roots.push_back(obj.get());
             roots.push_back(std::move(obj));
         }
@@ -76,29 +130,30 @@ public:
 
 private:
     [[noreturn]] static void Fail(const std::string& file, const std::string& path, const std::string& what) {
-        throw LoadFailure(file + ": " + (path.empty() ? std::string() : "object \"" + path + "\": ") + what);
+        throw LoadFailure(file + ": " + (path.empty() ? std::string() : "object " + Q(path) + ": ") + what);
     }
 
     static std::string Join(const std::string& parent, const std::string& name) {
         return parent.empty() ? name : parent + "/" + name;
     }
 
-    Json ReadPrefab(const std::string& ref, const std::string& file, const std::string& path) {
+    // Each prefab file is read and parsed once per load, however often it is included.
+    const Json& ReadPrefab(const std::string& ref, const std::string& file, const std::string& path) {
         // Prefab names are plain relative paths inside the assets folder.
         bool ok = !ref.empty() && ref.size() < 200 && ref.front() != '/' && ref.find("..") == std::string::npos &&
                   ref.find('\\') == std::string::npos;
         for (unsigned char c : ref) ok = ok && (std::isalnum(c) || c == '/' || c == '_' || c == '-');
-        if (!ok) Fail(file, path, "bad prefab name \"" + ref + "\"");
+        if (!ok) Fail(file, path, "bad prefab name " + Q(ref));
+        if (auto it = prefabs_.find(ref); it != prefabs_.end()) return it->second;
         auto full = engine_.options().assetsDir / (ref + ".json");
-        std::ifstream in(full);
-        if (!in) Fail(file, path, "prefab \"" + ref + "\" not found (" + full.string() + ")");
-        std::stringstream ss;
-        ss << in.rdbuf();
-        try {
-            return Json::parse(ss.str());
-        } catch (const std::exception& e) {
-            Fail(full.string(), "", std::string("not valid JSON: ") + e.what());
+        std::string why;
+        auto text = ReadTextFile(full, kSceneFileLimit, &why);
+        if (!text) {
+            std::error_code ec;
+            const bool missing = !std::filesystem::exists(full, ec);
+            Fail(file, path, "prefab " + Q(ref) + (missing ? " not found (" : " cannot be read (") + why + ")");
         }
+        return prefabs_.emplace(ref, ParseJson(*text, full.string())).first->second;
     }
 
     static const std::set<std::string>& ObjectKeys() {
@@ -141,7 +196,7 @@ private:
                 Fail(file, path, "every component needs a \"type\"");
             std::string type = cj["type"].get<std::string>();
             const TypeInfo* info = registry.Find(type);
-            if (!info) Fail(file, path, "unknown component \"" + type + "\"");
+            if (!info) Fail(file, path, "unknown component " + Q(type));
             Component* target = nullptr;
             if (mayOverride)
                 for (auto& c : g.components())
@@ -159,8 +214,11 @@ private:
                     continue;
                 }
                 const FieldInfo* f = info->FindField(it.key());
-                if (!f) Fail(file, path, "unknown field \"" + it.key() + "\" of " + type);
-                where_ = file + ": object \"" + path + "\": " + type + "." + it.key();
+                if (!f) Fail(file, path, "unknown field " + Q(it.key()) + " of " + type);
+                where_ = file + ": object " + Q(path) + ": " + type + "." + it.key();
+                if (DepthOf(*it, SceneLoader::kMaxFieldDepth) > SceneLoader::kMaxFieldDepth)
+                    throw LoadFailure(where_ + ": the value nests more than " +
+                                      std::to_string(SceneLoader::kMaxFieldDepth) + " lists deep");
                 try {
                     f->load(*target, *it, *this);
                 } catch (const FieldError& e) {
@@ -172,19 +230,22 @@ private:
         }
     }
 
+    // `level` counts objects from the scene's top (prefab roots included); `depth` counts prefabs
+    // inside prefabs.
     std::unique_ptr<GameObject> BuildObject(const Json& o, const std::string& file, const std::string& parentPath,
-                                            const Json* overridesFromAbove, int depth = 0) {
-        (void)overridesFromAbove;
+                                            int level, int depth = 0) {
         if (depth > 16) Fail(file, parentPath, "prefabs nest too deeply (a prefab that includes itself?)");
+        if (level > SceneLoader::kMaxObjectDepth)
+            Fail(file, parentPath, "objects nest more than " + std::to_string(SceneLoader::kMaxObjectDepth) + " levels deep");
         if (!o.is_object()) Fail(file, parentPath, "an object must be a JSON object");
         for (auto it = o.begin(); it != o.end(); ++it)
-            if (!ObjectKeys().count(it.key())) Fail(file, parentPath, "unknown key \"" + it.key() + "\"");
+            if (!ObjectKeys().count(it.key())) Fail(file, parentPath, "unknown key " + Q(it.key()));
         std::string name;
         if (o.contains("name")) {
             if (!o["name"].is_string() || o["name"].get<std::string>().empty())
                 Fail(file, parentPath, "\"name\" must be a non-empty string");
             name = o["name"].get<std::string>();
-            if (name.find('/') != std::string::npos) Fail(file, parentPath, "object names cannot hold '/': \"" + name + "\"");
+            if (name.find('/') != std::string::npos) Fail(file, parentPath, "object names cannot hold '/': " + Q(name));
         }
 
         std::unique_ptr<GameObject> g;
@@ -192,12 +253,12 @@ private:
         if (o.contains("prefab")) {
             if (!o["prefab"].is_string()) Fail(file, Join(parentPath, name), "\"prefab\" must be a string");
             std::string ref = o["prefab"].get<std::string>();
-            Json pj = ReadPrefab(ref, file, Join(parentPath, name));
+            const Json& pj = ReadPrefab(ref, file, Join(parentPath, name));
             std::string pfile = (engine_.options().assetsDir / (ref + ".json")).string();
             auto saved = scope_;
             scope_ = std::make_shared<Scope>();
             scope_->file = pfile;
-            g = BuildObject(pj, pfile, "", nullptr, depth + 1);
+            g = BuildObject(pj, pfile, "", level, depth + 1);
             scope_->prefabRoot = g.get();
             scope_ = saved;
             if (!name.empty()) g->name = name;
@@ -210,13 +271,13 @@ private:
                 if (!ov.is_object()) Fail(file, path, "\"overrides\" must map child paths to changes");
                 for (auto it = ov.begin(); it != ov.end(); ++it) {
                     GameObject* t = it.key() == "." ? g.get() : g->FindPath(it.key());
-                    if (!t) Fail(file, path, "override names no child \"" + it.key() + "\"");
+                    if (!t) Fail(file, path, "override names no child " + Q(it.key()));
                     const Json& change = *it;
-                    if (!change.is_object()) Fail(file, path, "override of \"" + it.key() + "\" must be an object");
+                    if (!change.is_object()) Fail(file, path, "override of " + Q(it.key()) + " must be an object");
                     for (auto ck = change.begin(); ck != change.end(); ++ck)
                         if (ck.key() != "active" && ck.key() != "position" && ck.key() != "rotation" &&
                             ck.key() != "scale" && ck.key() != "tag" && ck.key() != "components")
-                            Fail(file, Join(path, it.key()), "an override cannot change \"" + ck.key() + "\"");
+                            Fail(file, Join(path, it.key()), "an override cannot change " + Q(ck.key()));
                     ApplyPose(*t, change, file, Join(path, it.key()));
                     if (change.contains("components"))
                         ApplyComponents(*t, change["components"], file, Join(path, it.key()), true);
@@ -224,8 +285,12 @@ private:
             }
         } else {
             if (name.empty()) Fail(file, parentPath, "an object needs a \"name\"");
-            g = std::make_unique<GameObject>(engine_, name);
             path = Join(parentPath, name);
+            // Counted as built, so prefabs that include each other many times over stop early.
+            if (++objects_ > SceneLoader::kMaxObjects)
+                Fail(file, path, "the scene builds more than " + std::to_string(SceneLoader::kMaxObjects) +
+                                     " objects (prefabs included)");
+            g = std::make_unique<GameObject>(engine_, name);
             ApplyPose(*g, o, file, path);
             if (o.contains("components")) ApplyComponents(*g, o["components"], file, path, false);
         }
@@ -236,9 +301,9 @@ private:
             std::set<std::string> names;
             for (auto& n : g->children()) names.insert(n->name);
             for (auto& cj : ch) {
-                auto child = BuildObject(cj, file, path, nullptr, depth);
+                auto child = BuildObject(cj, file, path, level + 1, depth);
                 if (!names.insert(child->name).second)
-                    Fail(file, Join(path, child->name), "duplicate object name \"" + child->name + "\" under \"" + path + "\"");
+                    Fail(file, Join(path, child->name), "duplicate object name " + Q(child->name) + " under " + Q(path));
                 g->AttachChildDetached(std::move(child));
             }
         }
@@ -248,7 +313,7 @@ private:
     void ResolveAll() {
         for (auto& p : pending_) {
             GameObject* target = p.scope->Resolve(p.path);
-            if (!target) throw LoadFailure(p.where + ": no object at path \"" + p.path + "\"");
+            if (!target) throw LoadFailure(p.where + ": no object at path " + Q(p.path));
             try {
                 p.apply(*target);
             } catch (const FieldError& e) {
@@ -262,6 +327,8 @@ private:
     std::shared_ptr<Scope> scope_;
     std::string where_;
     std::vector<Pending> pending_;
+    int objects_ = 0;
+    std::map<std::string, Json> prefabs_;
 };
 
 }  // namespace
@@ -269,26 +336,15 @@ private:
 SceneLoader::SceneLoader(Engine& engine) : engine_(engine) {}
 
 std::optional<SceneLoader::Roots> SceneLoader::LoadScene(const std::filesystem::path& file, std::string* error) {
-    std::ifstream in(file);
-    if (!in) {
-        if (error) *error = file.string() + ": cannot be read";
-        return std::nullopt;
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return LoadSceneText(ss.str(), file.string(), error);
+    auto text = ReadTextFile(file, kSceneFileLimit, error);
+    if (!text) return std::nullopt;
+    return LoadSceneText(*text, file.string(), error);
 }
 
 std::optional<SceneLoader::Roots> SceneLoader::LoadSceneText(const std::string& text, const std::string& label,
                                                              std::string* error) {
-    Json doc;
     try {
-        doc = Json::parse(text);
-    } catch (const std::exception& e) {
-        if (error) *error = label + ": not valid JSON: " + e.what();
-        return std::nullopt;
-    }
-    try {
+        Json doc = ParseJson(text, label);
         Builder b(engine_);
         return b.BuildScene(doc, label);
     } catch (const LoadFailure& e) {

@@ -25,8 +25,17 @@ class Engine;
 //          "overrides": {"child/path": {"active": false, "components": [{"type": ..., field: ...}]}}}
 // References name objects by path: in a scene file from its root objects ("Canvas/Home/Play"), in a
 // prefab file from the prefab's root ("Finish/EndPointCamera"; "." is the root itself).
+//
+// Limits, far above what the game's own files use and far below what would exhaust the stack or
+// the memory; past one, the load fails with the file, the object path and the limit.
 class SceneLoader {
 public:
+    static constexpr int kMaxJsonDepth = 20000;    // brackets inside brackets, anywhere in a file
+    static constexpr int kMaxObjectDepth = 64;     // objects inside objects, prefabs included
+    static constexpr int kMaxFieldDepth = 32;      // lists inside one field's value
+    static constexpr int kMaxObjects = 50000;      // objects built from one scene, prefabs included
+    static constexpr size_t kMaxQuoted = 512;      // bytes of a value quoted in a message
+
     explicit SceneLoader(Engine& engine);
 
     using Roots = std::vector<std::unique_ptr<GameObject>>;
