@@ -78,7 +78,7 @@ int RunGame(int argc, char** argv) {
     }
     // An empty script is a session with nothing to do: it ends at once.
     if (scripted && !session.BeginScript(scriptText, &error)) {
-        std::fprintf(stderr, "skybus: script %s\n", error.c_str());
+        std::fprintf(stderr, "skybus: script %s: %s\n", cl->demo ? "demo" : cl->scriptFile.c_str(), error.c_str());
         return 2;
     }
 

@@ -366,9 +366,11 @@ bool IsPlainName(const std::string& name) {
 }
 }  // namespace
 
+// Only a missing scene is refused here; one that is there but no plain file (a pipe, a folder)
+// goes on to the loader, whose message says what it is.
 void Engine::LoadScene(const std::string& name) {
     std::error_code ec;
-    if (!IsPlainName(name) || !std::filesystem::is_regular_file(ScenePath(name), ec)) {
+    if (!IsPlainName(name) || !std::filesystem::exists(ScenePath(name), ec)) {
         lastLoadError_ = "cannot load scene \"" + name + "\": there is no such scene";
         Log(lastLoadError_);
         return;
@@ -378,7 +380,7 @@ void Engine::LoadScene(const std::string& name) {
 
 bool Engine::LoadSceneNow(const std::string& name) {
     std::error_code ec;
-    if (!IsPlainName(name) || !std::filesystem::is_regular_file(ScenePath(name), ec)) {
+    if (!IsPlainName(name) || !std::filesystem::exists(ScenePath(name), ec)) {
         lastLoadError_ = "cannot load scene \"" + name + "\": there is no such scene";
         Log(lastLoadError_);
         return false;
