@@ -55,33 +55,38 @@ int OpenInputFile(const std::filesystem::path& path, size_t maxBytes, size_t* si
     return fd;
 }
 
+bool ReadToEnd(int fd, size_t maxBytes, std::string* out, bool* grew) {
+    *grew = false;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) {
+            if (out->size() + static_cast<size_t>(n) > maxBytes) {
+                *grew = true;
+                return false;
+            }
+            out->append(buf, static_cast<size_t>(n));
+        } else if (n == 0) {
+            return true;
+        } else if (errno != EINTR) {
+            return false;
+        }
+    }
+}
+
 std::optional<std::string> ReadTextFile(const std::filesystem::path& path, size_t maxBytes, std::string* error) {
     size_t size = 0;
     const int fd = OpenInputFile(path, maxBytes, &size, error);
     if (fd < 0) return std::nullopt;
     std::string out;
     out.reserve(size);
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n > 0) {
-            if (out.size() + static_cast<size_t>(n) > maxBytes) {
-                ::close(fd);
-                if (error) *error = path.string() + ": grows past the " + Bytes(maxBytes) + " such a file may hold";
-                return std::nullopt;
-            }
-            out.append(buf, static_cast<size_t>(n));
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            const int e = errno;
-            ::close(fd);
-            if (error) *error = path.string() + ": " + std::strerror(e);
-            return std::nullopt;
-        }
-    }
+    bool grew = false;
+    const bool ok = ReadToEnd(fd, maxBytes, &out, &grew);
+    const int e = errno;
     ::close(fd);
-    return out;
+    if (ok) return out;
+    if (error) *error = path.string() + ": " + (grew ? "grows past the " + Bytes(maxBytes) + " such a file may hold" : std::strerror(e));
+    return std::nullopt;
 }
 
 }  // namespace sky

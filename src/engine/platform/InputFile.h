@@ -19,6 +19,10 @@ inline constexpr size_t kFontFileLimit = 64u << 20;
 // the file and what is wrong with it.
 int OpenInputFile(const std::filesystem::path& path, size_t maxBytes, size_t* size, std::string* error);
 
+// Reads fd to its end, appending to *out. False when it would pass maxBytes in all (*grew set)
+// or a read fails (errno says why).
+bool ReadToEnd(int fd, size_t maxBytes, std::string* out, bool* grew);
+
 // The whole file as bytes, with the checks above; a file that grows past maxBytes while it is
 // read (a /proc file, one still being written) fails the same way.
 std::optional<std::string> ReadTextFile(const std::filesystem::path& path, size_t maxBytes, std::string* error);

@@ -12,7 +12,9 @@
 namespace sky {
 
 MappedFile::MappedFile(MappedFile&& other) noexcept
-    : map_(std::exchange(other.map_, nullptr)), size_(std::exchange(other.size_, 0)), copy_(std::move(other.copy_)) {}
+    : map_(std::exchange(other.map_, nullptr)), size_(std::exchange(other.size_, 0)), copy_(std::move(other.copy_)) {
+    other.copy_.clear();
+}
 
 MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
     if (this != &other) {
@@ -50,25 +52,9 @@ bool MappedFile::Open(const std::filesystem::path& path, size_t maxBytes, std::s
     }
     // Not mappable (a file system without mmap, a file that reports no size): read to the end,
     // within the same limit.
-    bool ok = true;
-    unsigned char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n > 0 && copy_.size() + static_cast<size_t>(n) > maxBytes) {
-            if (error) *error = path.string() + ": grows past the limit for such a file";
-            ok = false;
-            break;
-        }
-        if (n > 0) {
-            copy_.insert(copy_.end(), buf, buf + n);
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            if (error) *error = path.string() + ": cannot be read";
-            ok = false;
-            break;
-        }
-    }
+    bool grew = false;
+    const bool ok = ReadToEnd(fd, maxBytes, &copy_, &grew);
+    if (!ok && error) *error = path.string() + (grew ? ": grows past the limit for such a file" : ": cannot be read");
     ::close(fd);
     if (!ok) Close();
     return ok;

@@ -2,7 +2,6 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "engine/platform/InputFile.h"
 
@@ -29,7 +28,9 @@ public:
     bool Open(const std::filesystem::path& path, size_t maxBytes = kFontFileLimit, std::string* error = nullptr);
     void Close();
 
-    const unsigned char* data() const { return map_ ? static_cast<const unsigned char*>(map_) : copy_.data(); }
+    const unsigned char* data() const {
+        return map_ ? static_cast<const unsigned char*>(map_) : reinterpret_cast<const unsigned char*>(copy_.data());
+    }
     size_t size() const { return map_ ? size_ : copy_.size(); }
     bool empty() const { return size() == 0; }
     bool mapped() const { return map_ != nullptr; }
@@ -37,7 +38,7 @@ public:
 private:
     void* map_ = nullptr;
     size_t size_ = 0;                 // of the mapping
-    std::vector<unsigned char> copy_; // the bytes when the file could not be mapped
+    std::string copy_;                // the bytes when the file could not be mapped
 };
 
 }  // namespace sky
