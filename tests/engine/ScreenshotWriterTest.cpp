@@ -176,6 +176,9 @@ TEST_F(ScreenshotWriterTest, ReplacesOnlyItsOwnEarlierScreenshot) {
 
 // However many screenshots are asked for at once, only a few frames wait in memory.
 TEST_F(ScreenshotWriterTest, PendingFramesAreBoundedSoMemoryStaysFlat) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer keeps freed memory aside, so the peak says nothing here";
+#endif
     auto peakKb = [] {
         std::FILE* f = std::fopen("/proc/self/status", "r");
         long kb = 0;

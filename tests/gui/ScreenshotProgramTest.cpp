@@ -83,6 +83,9 @@ TEST_F(ScreenshotProgramTest, AScreenshotThatCannotBeWrittenFailsTheScriptAndTou
 }
 
 TEST_F(ScreenshotProgramTest, HundredsOfScreenshotsKeepMemoryFlat) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer keeps freed memory aside, so the peak says nothing here";
+#endif
     auto many = [](int n) {
         std::string s;
         for (int i = 0; i < n; ++i) s += "screenshot shot-" + std::to_string(i) + ".png\n";
