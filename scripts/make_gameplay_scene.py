@@ -264,6 +264,7 @@ def play_panel():
     top_left, top_right = (0, 1), (1, 1)
     # While it shows, the arrow keys, WASD, Enter and the controller drive the bus: no menu focus.
     return {"name": "PlayPanel", "components": [rect(None, stretch=True), {"type": "FocusBlocker"}], "children": [
+        driving_display(),
         # The on-screen pedals and steering go in here.
         {"name": "DrivingControls", "components": [rect(None, stretch=True)],
          "children": [{"prefab": "prefabs/DrivingControls", "name": "Controls"}]},
@@ -289,6 +290,65 @@ def play_panel():
                extra=[{"type": "Horn"}, {"type": "AudioSource", "clip": "horn", "loop": True, "output": "GameSound"}],
                key="H", pad="Y"),
     ]}
+
+
+HUD_INK = "#1B2333B8"
+HUD_PALE = "#C9D6EA"
+HUD_ACCENT = "#FFD23F"
+RESPAWN_MARKS = 6  # the most respawn points a level has, with room to spare
+BAR_WIDTH = 760
+
+
+def driving_display():
+    """Speed and gear at the bottom between the pedals and the steering, the clock under the pause
+    button, the route bar along the bottom edge: clear of the top banner and the touch controls."""
+    D = "PlayCanvas/PlayPanel/DrivingDisplay"
+    bar = D + "/Route/Bar"
+
+    def mark(name, size, color, sprite="rounded"):
+        return {"name": name, "position": [0, 0, 0],
+                "components": [rect(size, anchor=(0, 0.5)), {"type": "Image", "color": color, "sprite": sprite,
+                                                             "raycastTarget": False}]}
+
+    marks = [dict(mark("Respawn%d" % (i + 1), (10, 40), "#E07A1F"), active=False) for i in range(RESPAWN_MARKS)]
+    fill = {"name": "Fill", "position": [0, 0, 0],
+            "components": [rect((0, 18), anchor=(0, 0.5), pivot=(0, 0.5)),
+                           {"type": "Image", "color": "#2EAD5B", "sprite": "rounded", "raycastTarget": False}]}
+    route = {"name": "Route", "position": [0, 52, 0], "components": [rect((BAR_WIDTH + 260, 64), anchor=(0.5, 0))],
+             "children": [
+                 text("Start", "START", pos=(-(BAR_WIDTH / 2 + 65), 0), size=(120, 50), font=26, bold=True,
+                      color=HUD_PALE),
+                 {"name": "Bar", "position": [0, 0, 0],
+                  "components": [rect((BAR_WIDTH, 18)),
+                                 {"type": "Image", "color": HUD_INK, "sprite": "rounded", "raycastTarget": False}],
+                  "children": [fill] + marks + [mark("Bus", (36, 36), HUD_ACCENT, "circle")]},
+                 text("Finish", "FINISH", pos=(BAR_WIDTH / 2 + 70, 0), size=(130, 50), font=26, bold=True,
+                      color=HUD_PALE),
+             ]}
+    speedo = image("Speedometer", (0, 165), (420, 140), HUD_INK, sprite="rounded", anchor=(0.5, 0), raycast=False,
+                   children=[
+                       text("Speed", "0", pos=(-80, 8), size=(200, 110), font=92, bold=True, align="middleRight"),
+                       text("Unit", "km/h", pos=(60, -28), size=(100, 50), font=30, color=HUD_PALE,
+                            align="middleLeft"),
+                       image("GearBox", (140, 0), (110, 110), "#00000066", sprite="rounded", raycast=False,
+                             children=[text("Gear", "1", size=(110, 110), font=72, bold=True, color=HUD_ACCENT),
+                                       text("Caption", "GEAR", pos=(0, 70), size=(110, 30), font=22,
+                                            color=HUD_PALE)]),
+                   ])
+    clock = image("Clock", (35 + 160, -205 - 80), (320, 160), HUD_INK, sprite="rounded", anchor=(0, 1),
+                  raycast=False, children=[
+                      text("Level", "LEVEL 1", pos=(0, 52), size=(290, 46), font=32, bold=True, color=HUD_ACCENT),
+                      text("Time", "0:00", pos=(0, -2), size=(290, 66), font=60, bold=True),
+                      text("Par", "PAR 0:00", pos=(0, -55), size=(290, 40), font=30, color=HUD_PALE),
+                  ])
+    return {"name": "DrivingDisplay",
+            "components": [rect(None, stretch=True),
+                           {"type": "DrivingDisplay",
+                            "SpeedText": D + "/Speedometer/Speed", "GearText": D + "/Speedometer/GearBox/Gear",
+                            "TimeText": D + "/Clock/Time", "ParText": D + "/Clock/Par", "LevelText": D + "/Clock/Level",
+                            "ProgressBar": bar, "ProgressFill": bar + "/Fill", "BusMarker": bar + "/Bus",
+                            "RespawnMarks": [bar + "/Respawn%d" % (i + 1) for i in range(RESPAWN_MARKS)]}],
+            "children": [clock, speedo, route]}
 
 
 def pause_panel():

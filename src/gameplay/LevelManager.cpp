@@ -45,6 +45,21 @@ int SelectedLevelNumber() {
 }
 }  // namespace
 
+std::shared_ptr<LevelItem> LevelManager::CurrentLevelItem() {
+    GameManager* gm = GameManager::Instance();
+    if (!gm) return nullptr;
+    if (gm->SelectedImpossibleTrackLevel) return gm->SelectedImpossibleTrackLevel;
+    int index = Instance ? Instance->SelectedLevel : 0;
+    auto& list = gm->ImpossibleTracksLevelsDataList;
+    if (index >= 0 && index < static_cast<int>(list.size())) return list[index];
+    return nullptr;
+}
+
+GameObject* LevelManager::CurrentLevelRoot() const {
+    if (SelectedLevel < 0 || SelectedLevel >= static_cast<int>(Levels.size())) return nullptr;
+    return Levels[SelectedLevel].get();
+}
+
 void LevelManager::SetLevel() {
     int n = SelectedLevelNumber();
     // Opened without a choice from the menus (or with one the scene has no level for): play the

@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -10,6 +11,7 @@ namespace sky {
 
 class SkyMaterial;
 class Light;
+struct LevelItem;
 
 // Turns the menus' choice into a playable level when the driving scene opens: the selected
 // level's scenery, the selected bus on the level's start marker, the sky and sunlight (every third
@@ -35,6 +37,12 @@ public:
     static void Reflect(TypeBuilder<LevelManager>& t);
 
     void Awake() override;
+
+    // The level being played: the menus' selection, or (scene opened directly) the catalogue entry
+    // of the level the set-up placed. Empty without a game manager or a catalogue entry.
+    static std::shared_ptr<LevelItem> CurrentLevelItem();
+    // The placed level's root object, or nullptr before the set-up ran.
+    GameObject* CurrentLevelRoot() const;
 
     void SetLevel();
     void SetBus();

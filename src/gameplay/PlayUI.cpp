@@ -65,15 +65,6 @@ int ParseId(const std::string& id) {
     return (ec == std::errc() && end == id.data() + id.size()) ? n : 0;
 }
 
-// The level being played: the menus' selection, or (scene opened directly) the catalogue entry
-// of the level the set-up placed.
-std::shared_ptr<LevelItem> CurrentLevel(GameManager& gm) {
-    if (gm.SelectedImpossibleTrackLevel) return gm.SelectedImpossibleTrackLevel;
-    int index = LevelManager::Instance ? LevelManager::Instance->SelectedLevel : 0;
-    auto& list = gm.ImpossibleTracksLevelsDataList;
-    if (index >= 0 && index < static_cast<int>(list.size())) return list[index];
-    return nullptr;
-}
 }  // namespace
 
 void PlayUI::SetTimeScale(float s) { engine().time().SetTimeScale(s); }
@@ -112,7 +103,7 @@ void PlayUI::LevelComplete() {
     ShowDriving(false);
     GameManager* gm = GameManager::Instance();
     if (gm && !gm->IsOffroadLevel) {
-        if (auto level = CurrentLevel(*gm)) {
+        if (auto level = LevelManager::CurrentLevelItem()) {
             int reward = level->MaxReward;
             if (CashEarnedText) CashEarnedText->text = std::to_string(reward);
             gm->UpdateCurrencyStatus(reward);
@@ -126,7 +117,7 @@ void PlayUI::LevelComplete() {
 void PlayUI::SaveGameStatusInImpossibleLevels() {
     GameManager* gm = GameManager::Instance();
     if (!gm) return;
-    auto level = CurrentLevel(*gm);
+    auto level = LevelManager::CurrentLevelItem();
     if (!level) return;
     PreferenceStore& prefs = engine().prefs();
     NextLevelIndex = ParseId(level->Id);

@@ -3,6 +3,7 @@
 #include "gameplay/AutopilotPath.h"
 #include "gameplay/CameraRotation.h"
 #include "gameplay/ChaseCamera.h"
+#include "gameplay/DrivingDisplay.h"
 #include "gameplay/FailReason.h"
 #include "gameplay/Horn.h"
 #include "gameplay/LevelManager.h"
@@ -27,6 +28,7 @@ void RegisterGameplayComponents() {
     r.Add<AutopilotPath>("AutopilotPath");
     r.Add<Autopilot>("Autopilot");
     r.Add<ChaseCamera>("ChaseCamera");
+    r.Add<DrivingDisplay>("DrivingDisplay");
 }
 
 }  // namespace sky

@@ -2,6 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/ui/Input.h"
 #include "vehicle/ControlButton.h"
 #include "vehicle/SteeringWheel.h"
 #include "vehicle/VehicleController.h"
@@ -34,10 +35,32 @@ VehicleInput DrivingControls::CurrentInput() const {
 void DrivingControls::ShowStyle(ControlStyle style) {
     // The game never offers tilt or joystick; should one be set, the arrows still steer.
     bool wheelStyle = style == ControlStyle::SteeringWheel;
-    if (GameObject* g = touchButtons.get()) g->SetActive(!wheelStyle);
-    if (GameObject* g = steeringWheel.get()) g->SetActive(wheelStyle);
+    if (GameObject* g = touchButtons.get()) g->SetActive(visible_ && !wheelStyle);
+    if (GameObject* g = steeringWheel.get()) g->SetActive(visible_ && wheelStyle);
     shown_ = wheelStyle ? ControlStyle::SteeringWheel : ControlStyle::TouchButtons;
     styleShown_ = true;
+}
+
+void DrivingControls::ShowControls(bool on) {
+    visible_ = on;
+    for (const Ref<ControlButton>* b : {&accelerate, &brake})
+        if (ControlButton* c = b->get()) c->gameObject().SetActive(on);
+    ShowStyle(shown_);
+}
+
+// A finger on the screen means touch driving; the keys or a controller driving end it. The mouse
+// changes nothing: it also looks around and works the panels.
+void DrivingControls::FollowDevice(VehicleController* v) {
+    bool touch = TouchInUse();
+    for (const Input::Pointer& p : engine().input().pointers())
+        if (!p.isMouse() && p.pressedThisFrame) touch = true;
+    if (v && touch) {
+        VehicleInput dev = v->ReadDevices();
+        if (dev.throttle > 0.0f || dev.brake > 0.0f || dev.steer != 0.0f || dev.handbrake) touch = false;
+    }
+    SetTouchInUse(touch);
+    bool show = OnScreenControlsShown(mode_, touch);
+    if (show != visible_) ShowControls(show);
 }
 
 VehicleController* DrivingControls::Target() {
@@ -49,18 +72,24 @@ VehicleController* DrivingControls::Target() {
 }
 
 void DrivingControls::OnEnable() {
-    ShowStyle(GetControlStyle());
+    mode_ = LoadOnScreenControlsMode(engine().prefs());
+    shown_ = GetControlStyle();
+    ShowControls(OnScreenControlsShown(mode_, TouchInUse()));
 }
 
 void DrivingControls::LateUpdate() {
     ControlStyle style = GetControlStyle();
     bool wheelStyle = style == ControlStyle::SteeringWheel;
     if (!styleShown_ || wheelStyle != (shown_ == ControlStyle::SteeringWheel)) ShowStyle(style);
+    VehicleController* v = Target();
+    FollowDevice(v);
+    if (SteeringWheel* w = wheel.get(); w && v && w->isActiveAndEnabled() && v->maxSteerAngle > 0.0f)
+        w->Follow(v->steerAngle() / v->maxSteerAngle);
 
     VehicleInput in = CurrentInput();
     bool idle = Idle(in);
     if (idle && !sending_) return;
-    if (VehicleController* v = Target()) v->SetInput(in);
+    if (v) v->SetInput(in);
     sending_ = !idle;
 }
 

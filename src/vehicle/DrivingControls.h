@@ -3,6 +3,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Registry.h"
 #include "vehicle/ControlStyle.h"
+#include "vehicle/OnScreenControls.h"
 #include "vehicle/VehicleInput.h"
 
 namespace sky {
@@ -15,6 +16,10 @@ class VehicleController;
 // arrows, or the steering wheel; the pedals are shared) and feeds what the fingers hold to the
 // bus through VehicleController::SetInput. Keyboard and controller keep driving through the
 // controller itself, whatever the style.
+//
+// The controls show by the on-screen controls setting: in its automatic mode from the first
+// finger on the screen until the keyboard or a controller drives again. The wheel, when shown,
+// turns with the bus's steering whatever steers it.
 //
 // Input is sent while a control is touched and once more when the last one is let go, never
 // while nothing is touched: the autopilot drives through the same SetInput and must not be
@@ -35,6 +40,7 @@ public:
     // What the controls ask of the bus this frame.
     VehicleInput CurrentInput() const;
     ControlStyle shownStyle() const { return shown_; }
+    bool controlsShown() const { return visible_; }
 
     void OnEnable() override;
     // After every Update, so the wheel has followed this frame's finger.
@@ -43,11 +49,15 @@ public:
 
 private:
     void ShowStyle(ControlStyle style);
+    void ShowControls(bool on);
+    void FollowDevice(VehicleController* v);
     VehicleController* Target();
 
     ControlStyle shown_ = ControlStyle::TouchButtons;
     bool styleShown_ = false;
     bool sending_ = false;  // the last input sent was not idle
+    bool visible_ = true;
+    OnScreenControlsMode mode_ = OnScreenControlsMode::Automatic;
     Ref<VehicleController> found_;
 };
 

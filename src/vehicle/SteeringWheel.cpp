@@ -109,11 +109,22 @@ void SteeringWheel::OnDisable() {
     pointer_ = -1;
     holds_ = 0;
     angle_ = 0.0f;
+    follow_ = 0.0f;
     Show();
 }
 
+void SteeringWheel::Follow(float steer) {
+    follow_ = std::clamp(steer, -1.0f, 1.0f) * maxAngle;
+    Show();
+}
+
+float SteeringWheel::shownAngle() const {
+    // The hand's turn, and its spring back, come first.
+    return pointer_ >= 0 || angle_ != 0.0f ? angle_ : follow_;
+}
+
 void SteeringWheel::Show() {
-    float rad = angle_ * kPi / 180.0f;
+    float rad = shownAngle() * kPi / 180.0f;
     // Canvas Y points up, so a clockwise turn is negative about the screen's Z axis.
     transform().localRotation = glm::angleAxis(-rad, glm::vec3(0.0f, 0.0f, 1.0f));
     if (GameObject* k = knob.get()) {

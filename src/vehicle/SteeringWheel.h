@@ -27,6 +27,10 @@ public:
     float steer() const;
     float angle() const { return angle_; }
     bool grabbed() const { return pointer_ >= 0; }
+    // Shows the bus's steering (-1..1) on the wheel while no hand turns it, so the wheel turns
+    // with the keys or a controller too. Only what is drawn: steer() stays the hand's.
+    void Follow(float steer);
+    float shownAngle() const;
 
     void OnPointerDown() override;
     void OnPointerUp() override;
@@ -44,6 +48,7 @@ private:
     int pointer_ = -1;        // the finger (or mouse) turning the wheel
     int holds_ = 0;           // fingers down on the wheel, the turning one included
     float lastPointerAngle_ = 0.0f;
+    float follow_ = 0.0f;     // degrees, from Follow
 };
 
 }  // namespace sky

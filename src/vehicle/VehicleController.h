@@ -94,6 +94,8 @@ public:
     bool readDevices = true;
 
     // ---- operations -------------------------------------------------------------------------
+    // What the keyboard and the game controller ask of the bus now (read whatever readDevices is).
+    VehicleInput ReadDevices() const;
     // Pedals and steering from on-screen controls or the autopilot; kept until the next call.
     void SetInput(const VehicleInput& in) { input_ = in; }
     const VehicleInput& input() const { return input_; }
@@ -127,7 +129,6 @@ public:
 private:
     bool EnsureVehicle();
     void DestroyVehicle();
-    VehicleInput ReadDevices() const;
     void UpdateGearbox(const VehicleInput& in, float forwardSpeed, float dt);
     float WheelForce(float drivePedal) const;
     float TorqueAt(float rpm) const;

@@ -6,6 +6,7 @@
 #include "app/Demo.h"
 #include "gameplay/Autopilot.h"
 #include "vehicle/ControlStyle.h"
+#include "vehicle/OnScreenControls.h"
 #include "vehicle/VehicleController.h"
 
 namespace sky::gameplaytest {
@@ -32,6 +33,8 @@ TEST_F(GameplayTest, AutopilotNeedsABusAndLetsGoOfThePedalsWhenSwitchedOff) {
     EXPECT_EQ(vc.input().brake, 0.0f);
     EXPECT_EQ(vc.input().steer, 0.0f);
     // The player's own controls drive again: the on-screen accelerator, held by the pointer.
+    SetTouchInUse(true);
+    session->Frames(1);
     ASSERT_TRUE(Script("hold @PlayCanvas/PlayPanel/DrivingControls/Controls/Accelerate 0.5\n", &failure)) << failure;
     EXPECT_GT(vc.speedKmh(), 10.0f);
 }
@@ -71,6 +74,7 @@ TEST_F(GameplayTest, AutopilotStopsPastTheFinishWithoutBackingUp) {
 
 TEST_F(GameplayTest, ControlSwitchBringsUpTheSteeringWheel) {
     SetControlStyle(ControlStyle::TouchButtons);
+    SetTouchInUse(true);
     Open(1);
     std::string failure;
     ASSERT_TRUE(Script("press PlayUI.ChangeControls\n", &failure)) << failure;

@@ -12,6 +12,7 @@
 #include "engine/physics/RigidBody.h"
 #include "engine/platform/PreferenceStore.h"
 #include "engine/ui/Text.h"
+#include "vehicle/OnScreenControls.h"
 #include "vehicle/VehicleController.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/PlayUI.h"
@@ -31,6 +32,7 @@ protected:
     virtual SessionOptions Options() { return {}; }
 
     void SetUp() override {
+        SetTouchInUse(false);  // the touch state outlives scenes: every test starts without it
         session = std::make_unique<GameSession>(Options());
         ASSERT_TRUE(session->ok()) << session->error();
         Engine& e = engine();

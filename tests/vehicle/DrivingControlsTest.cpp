@@ -12,6 +12,7 @@
 #include "engine/ui/UiSystem.h"
 #include "vehicle/ControlStyle.h"
 #include "vehicle/DrivingControls.h"
+#include "vehicle/OnScreenControls.h"
 #include "vehicle/RegisterVehicle.h"
 #include "vehicle/SteeringWheel.h"
 #include "vehicle/VehicleController.h"
@@ -32,6 +33,7 @@ protected:
         RegisterEngineComponents();
         RegisterVehicleComponents();
         SetControlStyle(ControlStyle::TouchButtons);
+        SetTouchInUse(true);  // a touch player's controls, up from the first frame
         engine.input().SetWindowSize(1920, 1080);
         bus = engine.CreateObject("Bus")->AddComponent<VehicleController>();
         SceneLoader loader(engine);
@@ -46,7 +48,10 @@ protected:
         ASSERT_NE(controls, nullptr);
         Frame();
     }
-    void TearDown() override { SetControlStyle(ControlStyle::TouchButtons); }
+    void TearDown() override {
+        SetControlStyle(ControlStyle::TouchButtons);
+        SetTouchInUse(false);
+    }
 
     void Frame(int n = 1) {
         for (int i = 0; i < n; ++i) engine.Frame(kFrame);
