@@ -296,7 +296,7 @@ HUD_INK = "#1B2333B8"
 HUD_PALE = "#C9D6EA"
 HUD_ACCENT = "#FFD23F"
 RESPAWN_MARKS = 6  # the most respawn points a level has, with room to spare
-BAR_WIDTH = 760
+BAR_WIDTH = 600
 
 
 def driving_display():
@@ -314,25 +314,25 @@ def driving_display():
     fill = {"name": "Fill", "position": [0, 0, 0],
             "components": [rect((0, 18), anchor=(0, 0.5), pivot=(0, 0.5)),
                            {"type": "Image", "color": "#2EAD5B", "sprite": "rounded", "raycastTarget": False}]}
-    route = {"name": "Route", "position": [0, 52, 0], "components": [rect((BAR_WIDTH + 260, 64), anchor=(0.5, 0))],
+    route = {"name": "Route", "position": [0, 52, 0], "components": [rect((BAR_WIDTH + 240, 64), anchor=(0.5, 0))],
              "children": [
-                 text("Start", "START", pos=(-(BAR_WIDTH / 2 + 65), 0), size=(120, 50), font=26, bold=True,
+                 text("Start", "START", pos=(-(BAR_WIDTH / 2 + 60), 0), size=(110, 50), font=26, bold=True,
                       color=HUD_PALE),
                  {"name": "Bar", "position": [0, 0, 0],
                   "components": [rect((BAR_WIDTH, 18)),
                                  {"type": "Image", "color": HUD_INK, "sprite": "rounded", "raycastTarget": False}],
                   "children": [fill] + marks + [mark("Bus", (36, 36), HUD_ACCENT, "circle")]},
-                 text("Finish", "FINISH", pos=(BAR_WIDTH / 2 + 70, 0), size=(130, 50), font=26, bold=True,
+                 text("Finish", "FINISH", pos=(BAR_WIDTH / 2 + 62, 0), size=(116, 50), font=26, bold=True,
                       color=HUD_PALE),
              ]}
     speedo = image("Speedometer", (0, 165), (420, 140), HUD_INK, sprite="rounded", anchor=(0.5, 0), raycast=False,
                    children=[
                        text("Speed", "0", pos=(-80, 8), size=(200, 110), font=92, bold=True, align="middleRight"),
-                       text("Unit", "km/h", pos=(60, -28), size=(100, 50), font=30, color=HUD_PALE,
+                       text("Unit", "km/h", pos=(66, -30), size=(100, 50), font=30, color=HUD_PALE,
                             align="middleLeft"),
-                       image("GearBox", (140, 0), (110, 110), "#00000066", sprite="rounded", raycast=False,
-                             children=[text("Gear", "1", size=(110, 110), font=72, bold=True, color=HUD_ACCENT),
-                                       text("Caption", "GEAR", pos=(0, 70), size=(110, 30), font=22,
+                       image("GearBox", (140, -14), (110, 96), "#00000066", sprite="rounded", raycast=False,
+                             children=[text("Gear", "1", size=(110, 96), font=66, bold=True, color=HUD_ACCENT),
+                                       text("Caption", "GEAR", pos=(0, 62), size=(110, 26), font=20,
                                             color=HUD_PALE)]),
                    ])
     clock = image("Clock", (35 + 160, -205 - 80), (320, 160), HUD_INK, sprite="rounded", anchor=(0, 1),

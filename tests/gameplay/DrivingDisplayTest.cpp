@@ -86,8 +86,8 @@ TEST_F(DrivingDisplayTest, ShowsTheLevelItsParAndWhatTheBusDoes) {
     EXPECT_EQ(Shown("Speedometer/GearBox/Gear"), DrivingDisplay::GearLabel(vc.gear()));
     EXPECT_EQ(Shown("Clock/Time"), "0:05");
     EXPECT_GT(display().progress(), 0.05f);
-    EXPECT_LT(display().progress(), BarX("Respawn2") / 760.0f);
-    EXPECT_NEAR(BarX("Bus"), display().progress() * 760.0f, 1.0f);
+    EXPECT_LT(display().progress(), BarX("Respawn2") / 600.0f);
+    EXPECT_NEAR(BarX("Bus"), display().progress() * 600.0f, 1.0f);
 
     // Behind the pause panel the display is hidden and its clock stands still.
     ui().OnPauseButtonClick();

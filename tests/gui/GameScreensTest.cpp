@@ -575,3 +575,67 @@ TEST_F(GameScreensTest, TheWindowKeepsTheScreenAwakeWhileTheGameAsks) {
 
 }  // namespace
 }  // namespace sky
+
+namespace sky {
+namespace {
+
+bool Overlap(const UiRect& a, const UiRect& b) {
+    return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+}
+
+TEST_F(GameScreensTest, DrivingDisplayAtBothSizesWithTouchControlsOnlyAfterATouch) {
+    const std::string D = "PlayCanvas/PlayPanel/DrivingDisplay/";
+    const std::string C = "PlayCanvas/PlayPanel/DrivingControls/Controls/";
+    const std::vector<std::string> display{D + "Clock", D + "Speedometer", D + "Route"};
+    const std::vector<std::string> controls{
+        C + "Accelerate", C + "Brake", C + "TouchButtons/Left", C + "TouchButtons/Right",
+        C + "SteeringWheelSet/Wheel", "PlayCanvas/PlayPanel/PauseButton", "PlayCanvas/PlayPanel/RespawnButton",
+        "PlayCanvas/PlayPanel/Horn", "PlayCanvas/PlayPanel/CameraButton",
+        "PlayCanvas/PlayPanel/HeadlightsButton", "PlayCanvas/PlayPanel/ControlsButton"};
+    struct Shot {
+        std::string name;
+        UiRect speed, time, level;
+        Probe pedal;
+        bool touch;
+    };
+    std::vector<Shot> shots;
+    auto take = [&](int w, int h, bool touch) {
+        session_->frontend().Resize(w, h);
+        EXPECT_TRUE(Run("wait 0.3\n"));
+        EXPECT_EQ(WindowSize(), glm::vec2(w, h));
+        const std::string name = "driving-" + std::to_string(w) + "x" + std::to_string(h) + (touch ? "-touch" : "-keys");
+        EXPECT_EQ(engine().FindPath(C + "Accelerate")->activeInHierarchy(), touch) << name;
+        // Nothing of the display lies under a control a finger or the mouse needs.
+        for (const auto& d : display)
+            for (const auto& c : controls) EXPECT_FALSE(Overlap(Rect(d), Rect(c))) << name << ": " << d << " covers " << c;
+        Shot s{name, Rect(D + "Speedometer/Speed"), Rect(D + "Clock/Time"), Rect(D + "Clock/Level"),
+               ControlAt(C + "Accelerate", 0.5f, 0.9f), touch};
+        // The speed digits stand at least a twentieth of the window high.
+        EXPECT_GT(s.speed.size().y, 0.05f * h) << name;
+        EXPECT_TRUE(Snap(name));
+        shots.push_back(s);
+    };
+    ASSERT_TRUE(Open("data", {{"OneTime", 1}}));
+    ASSERT_TRUE(Run("waitfor scene MainMenu 10\nwait 0.5\n" + ToLevel(1) + "key Up down\nwait 3\nkey Up up\n"));
+    take(1280, 720, false);
+    take(1920, 1080, false);
+    // A finger on free screen brings the touch controls up.
+    glm::vec2 free = WindowSize() * glm::vec2(0.5f, 0.4f);
+    engine().input().PointerDown(7, free);
+    ASSERT_TRUE(Run("wait 0.1\n"));
+    engine().input().PointerUp(7, free);
+    take(1920, 1080, true);
+    take(1280, 720, true);
+    Finish();
+
+    for (const Shot& s : shots) {
+        Picture p = Load(s.name);
+        ExpectText(p, s.speed, s.name + " speed");
+        ExpectText(p, s.time, s.name + " time");
+        ExpectText(p, s.level, s.name + " level number");
+        if (s.touch) Check(p, {s.pedal});
+    }
+}
+
+}  // namespace
+}  // namespace sky
