@@ -11,6 +11,11 @@ Run it again after changing anything here: python3 scripts/make_gameplay_scene.p
 """
 import json
 import os
+import sys
+
+sys.dont_write_bytecode = True  # nothing left behind in scripts/
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import controls_table  # noqa: E402
 
 import addresses
 
@@ -265,6 +270,7 @@ def play_panel():
     # While it shows, the arrow keys, WASD, Enter and the controller drive the bus: no menu focus.
     return {"name": "PlayPanel", "components": [rect(None, stretch=True), {"type": "FocusBlocker"}], "children": [
         driving_display(),
+        key_hint(),
         # The on-screen pedals and steering go in here.
         {"name": "DrivingControls", "components": [rect(None, stretch=True)],
          "children": [{"prefab": "prefabs/DrivingControls", "name": "Controls"}]},
@@ -359,7 +365,9 @@ def pause_panel():
             button(path, "ResumeButton", "RESUME", (0, 170), (520, 110), "OnResumeButtonClick", color="#2EAD5B",
                    key="Escape", pad="Start", focus_default=True),
             button(path, "ReplayButton", "RESTART LEVEL", (0, 40), (520, 110), "OnReplayButtonClick"),
-            button(path, "GarageButton", "GARAGE", (0, -90), (520, 110), "OnGarageButtonClick", color="#6B7A99"),
+            button(path, "GarageButton", "GARAGE", (-135, -90), (250, 110), "OnGarageButtonClick", color="#6B7A99"),
+            button(path, "ControlsButton", "CONTROLS", (135, -90), (250, 110), "OnControlsButtonClick",
+                   color="#6B7A99", font=36),
             button(path, "RateButton", "RATE US", (-330, -250), (300, 90), "OnRateUsButtonClick", font=34,
                    color="#8E5CD9"),
             button(path, "ShareButton", "SHARE", (0, -250), (300, 90), "OnShareButtonClick", font=34,
@@ -383,6 +391,33 @@ def pause_panel():
         {"name": "MoreGamesStrip", "position": [0, 0, 0],
          "components": [rect((1900, 260), anchor=(0.5, 0), pivot=(0.5, 0))], "children": promos},
     ])
+
+
+def controls_panel():
+    """Every key, controller button and touch control, reached from the pause panel."""
+    P = "PlayCanvas/ControlsPanel/Card"
+    w, h = controls_table.PAGE
+
+    def cell(name, x, y, cw, ch, value, font, bold, heading):
+        return text(name, value, pos=(x, y), size=(cw, ch), font=font, bold=bold,
+                    color="#FFD23F" if heading else ("#FFFFFF" if bold else "#C9D6EA"))
+
+    kids = [text("Title", "CONTROLS", pos=(0, h / 2 - 70), size=(w - 60, 100), font=64, bold=True)]
+    kids += controls_table.cells(cell, h / 2 - 160)
+    kids.append(button(P, "BackButton", "BACK", (0, -h / 2 + 80), (360, 100), "OnControlsBackButtonClick",
+                       color="#2EAD5B", key="Escape", pad="B", focus_default=True))
+    return panel("ControlsPanel", [{"name": "Card", "components": [rect((w, h)), {"type": "Image", "color": "#1B2333F5",
+                                                                                  "sprite": "rounded"}],
+                                    "children": kids}])
+
+
+def key_hint():
+    """The keys in short, over the road on the first level until the player has finished one."""
+    return image("KeyHint", (0, -240), (1180, 130), "#1B2333C8", sprite="rounded", anchor=(0.5, 1), raycast=False,
+                 children=[text("Keys", controls_table.HINT, size=(1140, 120), font=32)]) | {
+        "components": [rect((1180, 130), anchor=(0.5, 1)),
+                       {"type": "Image", "color": "#1B2333C8", "sprite": "rounded", "raycastTarget": False},
+                       {"type": "KeyHint", "showSeconds": 6.0, "fadeSeconds": 1.5}]}
 
 
 def complete_panel():
@@ -427,6 +462,7 @@ def play_canvas():
              "PausePanel": "PlayCanvas/PausePanel",
              "LevelCompletePanel": "PlayCanvas/LevelCompletePanel",
              "LevelFailPanel": "PlayCanvas/LevelFailPanel",
+             "ControlsPanel": "PlayCanvas/ControlsPanel",
              "AdPanel": "PlayCanvas/AdPanel",
              "NoAdAvailable": "PlayCanvas/NoAdAvailable",
              "HeadLightOnGlow": "PlayCanvas/PlayPanel/HeadlightsButton/HeadLightOnGlow",
@@ -442,6 +478,7 @@ def play_canvas():
             pause_panel(),
             complete_panel(),
             fail_panel(),
+            controls_panel(),
             # Covers the screen while an advert step runs, so nothing is pressed behind the advert.
             panel("AdPanel", [text("Label", "Advertisement", size=(900, 100), font=52, bold=True, color="#E6ECF5")],
                   dim="#000000C8"),

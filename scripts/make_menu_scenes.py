@@ -17,6 +17,9 @@ import textwrap
 import addresses
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.dont_write_bytecode = True  # nothing left behind in scripts/
+sys.path.insert(0, HERE)
+import controls_table  # noqa: E402
 OUT = os.path.join(HERE, "..", "assets", "scenes")
 
 # Palette: a clear evening sky with warm signal colours for anything the player can press.
@@ -514,19 +517,54 @@ def choice(name, caption, x, y, handler, marker_on=False, arg=None):
                         marker=(24, 24), marker_on=marker_on)
 
 
+def controls_page(path):
+    """Every key, controller button and touch control, in place of the settings window."""
+    w, h = controls_table.PAGE
+
+    def cell(name, x, y, cw, ch, value, size, bold, heading):
+        return ui(name, x, y, cw, ch, [text(value, size, ORANGE if heading else (WHITE if bold else PALE), bold)])
+
+    return ui("ControlsPage", 0, 0, w, h, [image(PANEL_SOLID, "rounded")],
+              [ui("Title", 0, h / 2 - 70, w - 80, 90, [text("Controls", 64, WHITE, True)])] +
+              controls_table.cells(cell, h / 2 - 160) +
+              [button("Back", "Back", 0, -h / 2 + 80, 300, 100,
+                      [bind(path, "ControlsSettings", "OnControlsPageBackClick")], color=PALE, size=44,
+                      focus_default=True)],
+              active=False)
+
+
 def settings_popup():
-    return stretch("SettingsPanel", [],
+    path = CANVAS + "/SettingsPanel"
+
+    def cs(handler, arg=None):
+        return [bind(path, "ControlsSettings", handler, arg)]
+
+    win = path + "/Window/"
+    return stretch("SettingsPanel",
+                   [{"type": "ControlsSettings", "AutomaticGlow": win + "OnScreenAutomatic/Glow",
+                     "AlwaysGlow": win + "OnScreenAlways/Glow", "NeverGlow": win + "OnScreenNever/Glow",
+                     "SettingsWindow": path + "/Window", "ControlsPage": path + "/ControlsPage"}],
                    [shade(),
-                    window(1100, 760, "Settings",
-                           [ui("Graphics", 0, 180, 900, 60, [text("Graphics", 44, PALE, True)]),
-                            choice("Low", "Low", -320, 80, "OnLowGraphicsButtonClick"),
-                            choice("Medium", "Medium", 0, 80, "OnMediumGraphicsButtonClick", marker_on=True),
-                            choice("High", "High", 320, 80, "OnHighGraphicsButtonClick"),
-                            ui("Sound", 0, -50, 900, 60, [text("Sound", 44, PALE, True)]),
-                            choice("SoundOn", "On", -170, -150, "OnSoundsOnOffButtonClick", marker_on=True, arg=1),
-                            choice("SoundOff", "Off", 170, -150, "OnSoundsOnOffButtonClick", arg=0),
-                            button("Close", "Close", 0, -300, 300, 100, mm("OnBackButtonClicked", 4), color=PALE,
-                                   size=44)])],
+                    window(1100, 980, "Settings",
+                           [ui("Graphics", 0, 290, 900, 60, [text("Graphics", 44, PALE, True)]),
+                            choice("Low", "Low", -320, 195, "OnLowGraphicsButtonClick"),
+                            choice("Medium", "Medium", 0, 195, "OnMediumGraphicsButtonClick", marker_on=True),
+                            choice("High", "High", 320, 195, "OnHighGraphicsButtonClick"),
+                            ui("Sound", 0, 85, 900, 60, [text("Sound", 44, PALE, True)]),
+                            choice("SoundOn", "On", -170, -10, "OnSoundsOnOffButtonClick", marker_on=True, arg=1),
+                            choice("SoundOff", "Off", 170, -10, "OnSoundsOnOffButtonClick", arg=0),
+                            ui("OnScreen", 0, -120, 900, 60, [text("On-screen controls", 44, PALE, True)]),
+                            faced_button(win + "OnScreenAutomatic", "Automatic", -320, -215, 280, 110,
+                                         cs("OnOnScreenControlsClick", 0), marker=(24, 24), marker_on=True, size=40),
+                            faced_button(win + "OnScreenAlways", "Always", 0, -215, 280, 110,
+                                         cs("OnOnScreenControlsClick", 1), marker=(24, 24), size=40),
+                            faced_button(win + "OnScreenNever", "Never", 320, -215, 280, 110,
+                                         cs("OnOnScreenControlsClick", 2), marker=(24, 24), size=40),
+                            button("ControlsPageButton", "Controls", -170, -380, 300, 100,
+                                   cs("OnControlsPageClick"), color=BLUE, ink=WHITE, size=44),
+                            button("Close", "Close", 170, -380, 300, 100, mm("OnBackButtonClicked", 4), color=PALE,
+                                   size=44)]),
+                    controls_page(path)],
                    scale=[0, 0, 0])
 
 

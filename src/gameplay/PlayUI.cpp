@@ -28,6 +28,7 @@ void PlayUI::Reflect(TypeBuilder<PlayUI>& t) {
         .Field("PausePanel", &PlayUI::PausePanel)
         .Field("LevelCompletePanel", &PlayUI::LevelCompletePanel)
         .Field("LevelFailPanel", &PlayUI::LevelFailPanel)
+        .Field("ControlsPanel", &PlayUI::ControlsPanel)
         .Field("AdPanel", &PlayUI::AdPanel)
         .Field("NoAdAvailable", &PlayUI::NoAdAvailable)
         .Field("HeadLightOnGlow", &PlayUI::HeadLightOnGlow)
@@ -39,6 +40,8 @@ void PlayUI::Reflect(TypeBuilder<PlayUI>& t) {
         .Field("CrossPromotionUrls", &PlayUI::CrossPromotionUrls);
     t.Handler("OnPauseButtonClick", &PlayUI::OnPauseButtonClick)
         .Handler("OnResumeButtonClick", &PlayUI::OnResumeButtonClick)
+        .Handler("OnControlsButtonClick", &PlayUI::OnControlsButtonClick)
+        .Handler("OnControlsBackButtonClick", &PlayUI::OnControlsBackButtonClick)
         .Handler("OnReplayButtonClick", &PlayUI::OnReplayButtonClick)
         .Handler("OnGarageButtonClick", &PlayUI::OnGarageButtonClick)
         .Handler("OnNextLevelButtonClick", &PlayUI::OnNextLevelButtonClick)
@@ -220,6 +223,19 @@ void PlayUI::OnResumeButtonClick() {
     ShowDriving(true);
     Show(PausePanel, false);
     SetTimeScale(1.0f);
+}
+
+// The controls page takes the pause panel's place, and gives it back: the game stays paused.
+void PlayUI::OnControlsButtonClick() {
+    ClickSound();
+    Show(PausePanel, false);
+    Show(ControlsPanel, true);
+}
+
+void PlayUI::OnControlsBackButtonClick() {
+    ClickSound();
+    Show(ControlsPanel, false);
+    Show(PausePanel, true);
 }
 
 void PlayUI::OnReplayButtonClick() {

@@ -26,6 +26,7 @@ public:
     Ref<GameObject> PausePanel;
     Ref<GameObject> LevelCompletePanel;
     Ref<GameObject> LevelFailPanel;
+    Ref<GameObject> ControlsPanel;  // every key and button, opened from the pause panel
     Ref<GameObject> AdPanel;
     Ref<GameObject> NoAdAvailable;
     Ref<GameObject> HeadLightOnGlow;
@@ -62,6 +63,8 @@ public:
     void OnApplicationPause(bool paused) override;
     Task WaitForAdOnPause();
     void OnResumeButtonClick();
+    void OnControlsButtonClick();
+    void OnControlsBackButtonClick();
     void OnReplayButtonClick();
     void OnGarageButtonClick();
     void OnNextLevelButtonClick();

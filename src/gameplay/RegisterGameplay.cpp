@@ -6,6 +6,7 @@
 #include "gameplay/DrivingDisplay.h"
 #include "gameplay/FailReason.h"
 #include "gameplay/Horn.h"
+#include "gameplay/KeyHint.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/LevelScaling.h"
 #include "gameplay/MovingObstacle.h"
@@ -29,6 +30,7 @@ void RegisterGameplayComponents() {
     r.Add<Autopilot>("Autopilot");
     r.Add<ChaseCamera>("ChaseCamera");
     r.Add<DrivingDisplay>("DrivingDisplay");
+    r.Add<KeyHint>("KeyHint");
 }
 
 }  // namespace sky

@@ -1,4 +1,5 @@
 #include "engine/core/Registry.h"
+#include "menus/ControlsSettings.h"
 #include "menus/DailyRewardPopupSlot.h"
 #include "menus/HomeView.h"
 #include "menus/LevelSelection.h"
@@ -25,6 +26,7 @@ void RegisterMenusComponents() {
     registry.Add<DailyRewardPopupSlot>("DailyRewardPopupSlot");
     registry.Add<OrbitCamera>("OrbitCamera");
     registry.Add<HomeView>("HomeView");
+    registry.Add<ControlsSettings>("ControlsSettings");
 }
 
 }  // namespace sky

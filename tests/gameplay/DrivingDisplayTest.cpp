@@ -8,6 +8,7 @@
 #include "engine/ui/Input.h"
 #include "engine/ui/RectTransform.h"
 #include "gameplay/DrivingDisplay.h"
+#include "gameplay/KeyHint.h"
 #include "vehicle/DrivingControls.h"
 #include "vehicle/OnScreenControls.h"
 #include "vehicle/SteeringWheel.h"
@@ -189,6 +190,46 @@ TEST_F(DrivingDisplayTest, WheelTurnsWithTheKeys) {
     ASSERT_TRUE(Script("key Right up\nwait 1\n", &failure)) << failure;
     EXPECT_NEAR(wheel->shownAngle(), 0.0f, 1.0f);
     SetControlStyle(ControlStyle::TouchButtons);
+}
+
+// ---- the keys, named ---------------------------------------------------------------------------
+
+TEST_F(DrivingDisplayTest, ControlsPageTakesThePausePanelsPlaceAndGivesItBack) {
+    Open(1);
+    std::string failure;
+    ASSERT_TRUE(Script("press OnPauseButtonClick", &failure)) << failure;
+    RunReal(2.2);  // the advert on pausing may be closed after 2 s
+    ASSERT_TRUE(Script("ad close\npress PlayUI.OnControlsButtonClick\n", &failure)) << failure;
+    EXPECT_TRUE(Active("PlayCanvas/ControlsPanel"));
+    EXPECT_FALSE(Active("PlayCanvas/PausePanel"));
+    EXPECT_EQ(timeScale(), 0.0f);
+    ASSERT_TRUE(Script("press PlayUI.OnControlsBackButtonClick\n", &failure)) << failure;
+    EXPECT_FALSE(Active("PlayCanvas/ControlsPanel"));
+    EXPECT_TRUE(Active("PlayCanvas/PausePanel"));
+}
+
+TEST_F(DrivingDisplayTest, KeyHintFadesAfterTheFirstSecondsOfDrivingOnLevelOneOnly) {
+    const std::string hint = "PlayCanvas/PlayPanel/KeyHint";
+    Open(1);
+    EXPECT_TRUE(Active(hint));
+    // Paused time does not count.
+    ui().OnPauseButtonClick();
+    RunReal(8.0);
+    ui().OnResumeButtonClick();
+    session->Frames(1);
+    EXPECT_TRUE(Active(hint));
+    RunReal(6.5);
+    auto* kh = engine().FindPath(hint)->GetComponent<KeyHint>();
+    EXPECT_GT(kh->opacity(), 0.0f);
+    EXPECT_LT(kh->opacity(), 1.0f) << "fading";
+    RunReal(1.5);
+    EXPECT_FALSE(Active(hint));
+
+    Open(2);
+    EXPECT_FALSE(Active(hint)) << "level 2";
+    gm->ImpossibleTracksLevelsDataList[0]->EarnedStars = 3;
+    Open(1);
+    EXPECT_FALSE(Active(hint)) << "a level has been finished";
 }
 
 }  // namespace

@@ -248,6 +248,30 @@ TEST_F(Menu, SettingsButtonsApplyStoreAndMarkTheirChoice) {
     EXPECT_TRUE(Active(w + "SoundOff/Glow"));
 }
 
+TEST_F(Menu, OnScreenControlsChoiceIsStoredAndTheControlsPageStandsInForTheSettings) {
+    BootToMenu();
+    Press("MainMenu.OnSettingsButtonClicked");
+    session->RunFor(1.05);
+    const std::string w = kCanvas + "/SettingsPanel/Window/";
+    EXPECT_TRUE(Active(w + "OnScreenAutomatic/Glow")) << "nothing stored reads as automatic";
+    struct Case {
+        int arg;
+        const char* marked;
+    };
+    for (Case c : {Case{1, "OnScreenAlways"}, Case{2, "OnScreenNever"}, Case{0, "OnScreenAutomatic"}}) {
+        Press("ControlsSettings.OnOnScreenControlsClick(" + std::to_string(c.arg) + ")");
+        EXPECT_EQ(prefs().GetInt("OnScreenControls", -1), c.arg);
+        for (const char* b : {"OnScreenAutomatic", "OnScreenAlways", "OnScreenNever"})
+            EXPECT_EQ(Active(w + b + "/Glow"), std::string(b) == c.marked) << b;
+    }
+    Press("ControlsSettings.OnControlsPageClick");
+    EXPECT_TRUE(Active(kCanvas + "/SettingsPanel/ControlsPage"));
+    EXPECT_FALSE(Active(kCanvas + "/SettingsPanel/Window"));
+    Press("ControlsSettings.OnControlsPageBackClick");
+    EXPECT_FALSE(Active(kCanvas + "/SettingsPanel/ControlsPage"));
+    EXPECT_TRUE(Active(w + "Close"));
+}
+
 TEST_F(Menu, ABannerShownDuringAnEarlierOneLeavesWithTheEarlierHide) {
     BootToMenu();
     const std::string first = kCanvas + "/NotEnoughCashNotification";
