@@ -17,6 +17,7 @@
 #include <SDL.h>
 
 
+#include "ads/MobileAds.h"
 #include "app/Frontend.h"
 #include "app/GameSession.h"
 #include "engine/audio/SynthClips.h"
@@ -635,6 +636,42 @@ TEST_F(GameScreensTest, DrivingDisplayAtBothSizesWithTouchControlsOnlyAfterATouc
         ExpectText(p, s.level, s.name + " level number");
         if (s.touch) Check(p, {s.pedal});
     }
+}
+
+// The page of every key from the settings and from the pause panel, and the key hint over the
+// first level, at the smallest window the game is laid out for.
+TEST_F(GameScreensTest, ControlsPagesAndTheLevelOneKeyHint) {
+    ASSERT_TRUE(Open("data", {{"OneTime", 1}}));
+    session_->frontend().Resize(1280, 720);
+    ASSERT_TRUE(Run("waitfor scene MainMenu 10\nwait 0.5\npress MainMenu.OnSettingsButtonClicked\nwait 1.2\n"
+                    "press ControlsSettings.OnOnScreenControlsClick(1)\n"));
+    const UiRect choice = Rect("MenuCanvas/SettingsPanel/Window/OnScreen");
+    ASSERT_TRUE(Snap("settings"));
+    ASSERT_TRUE(Run("expect pref OnScreenControls 1\npress ControlsSettings.OnControlsPageClick\nwait 0.3\n"));
+    const std::string page = "MenuCanvas/SettingsPanel/ControlsPage/";
+    const UiRect settingsRow = Rect(page + "R01C1"), settingsTitle = Rect(page + "Title");
+    ASSERT_TRUE(Snap("controls-settings"));
+    ASSERT_TRUE(Run("press ControlsSettings.OnControlsPageBackClick\npress OnBackButtonClicked(4)\nwait 1.2\n" +
+                    ToLevel(1)));
+    const UiRect hint = Rect("PlayCanvas/PlayPanel/KeyHint/Keys");
+    EXPECT_TRUE(engine().FindPath("PlayCanvas/PlayPanel/KeyHint")->activeInHierarchy());
+    ASSERT_TRUE(Snap("key-hint"));
+    ASSERT_TRUE(Run("key Escape down\nkey Escape up\nwait 2.2\n"));
+    ads::MobileAds::Close();  // the pause's advert, when one had loaded by then
+    ASSERT_TRUE(Run("wait 0.2\npress PlayUI.OnControlsButtonClick\nwait 0.3\n"));
+    const UiRect pauseRow = Rect("PlayCanvas/ControlsPanel/Card/R01C1");
+    ASSERT_TRUE(Snap("controls-pause"));
+    ASSERT_TRUE(Run("press PlayUI.OnControlsBackButtonClick\nwait 0.2\nexpect active PlayCanvas/PausePanel true\n"));
+    Finish();
+
+    ExpectText(Load("settings"), choice, "on-screen controls heading");
+    Picture a = Load("controls-settings");
+    ExpectText(a, settingsTitle, "settings controls page title");
+    ExpectText(a, settingsRow, "settings controls page keys");
+    Picture b = Load("key-hint");
+    ExpectText(b, hint, "key hint");
+    Picture c = Load("controls-pause");
+    ExpectText(c, pauseRow, "pause controls page keys");
 }
 
 }  // namespace
