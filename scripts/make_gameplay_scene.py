@@ -554,7 +554,9 @@ def scene():
         {"name": "RenderSettings", "components": [{"type": "RenderSettings", "skybox": "Skies/Sky1"}]},
         {"name": "MainCamera", "active": False, "position": [0, 40, -10],
          "components": [{"type": "Camera", "fieldOfView": 60, "nearClip": 0.3, "farClip": 2000},
-                        {"type": "ChaseCamera"}]},
+                        {"type": "ChaseCamera"},
+                        # A drag on free screen looks around the bus.
+                        {"type": "CameraRotation"}]},
         {"name": "LevelManager",
          "components": [
              {"type": "LevelManager",

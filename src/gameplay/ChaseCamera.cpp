@@ -92,7 +92,11 @@ void ChaseCamera::Place(float dt) {
         float yaw = now + delta * k;
         heading_ = glm::vec3(std::sin(yaw), 0.0f, std::cos(yaw));
     }
-    glm::vec3 wanted = pos - heading_ * distance + glm::vec3(0.0f, height, 0.0f);
+    // Looking around turns the whole view, place and aim, about the bus.
+    const float yaw = glm::radians(orbitYaw);
+    const float c = std::cos(yaw), s = std::sin(yaw);
+    const glm::vec3 view(heading_.x * c + heading_.z * s, 0.0f, -heading_.x * s + heading_.z * c);
+    glm::vec3 wanted = pos - view * distance + glm::vec3(0.0f, height, 0.0f);
     glm::vec3 now = transform().position();
     if (!placed_) {
         now = wanted;
@@ -111,7 +115,7 @@ void ChaseCamera::Place(float dt) {
     WidenWithSpeed(vc ? vc->speedKmh() : 0.0f, dt);
     placed_ = true;
     transform().SetPosition(now);
-    transform().LookAt(pos + heading_ * lookAhead + glm::vec3(0.0f, lookHeight, 0.0f));
+    transform().LookAt(pos + view * lookAhead + glm::vec3(0.0f, lookHeight, 0.0f));
 }
 
 }  // namespace sky

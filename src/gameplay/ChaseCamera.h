@@ -23,6 +23,9 @@ public:
     float reverseSpeed = 8.0f;     // km/h backwards from which the camera trails the way the bus goes
     float speedFov = 8.0f;         // degrees of extra field of view at fullFovSpeed
     float fullFovSpeed = 100.0f;   // km/h
+    // Degrees the camera is turned round the bus from its place behind it (a look around by
+    // dragging); 0 behind, positive clockwise seen from above.
+    float orbitYaw = 0.0f;
 
     static void Reflect(TypeBuilder<ChaseCamera>& t);
 

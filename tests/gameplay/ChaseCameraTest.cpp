@@ -4,8 +4,12 @@
 
 #include "GameplayFixture.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/Input.h"
+#include "engine/ui/UiSystem.h"
+#include "gameplay/CameraRotation.h"
 #include "gameplay/ChaseCamera.h"
 #include "gameplay/Player.h"
+#include "vehicle/OnScreenControls.h"
 #include "vehicle/VehicleController.h"
 
 namespace sky::gameplaytest {
@@ -39,6 +43,48 @@ TEST_F(GameplayTest, ChaseCameraFollowsBehindAndAboveWithoutShiver) {
     EXPECT_GT(rel.y, 3.0f) << "above it";
     glm::vec3 toBus = glm::normalize(bus.position() - cam->transform().position());
     EXPECT_GT(glm::dot(cam->transform().forward(), toBus), 0.9f) << "looking at it";
+}
+
+// Seen from above: the angle of the camera's place round the bus, 0 straight behind it.
+float AngleRoundTheBus(const GameObject& cam, const GameObject& bus) {
+    glm::vec3 back = cam.transform().position() - bus.transform().position();
+    glm::vec3 fwd = bus.transform().forward();
+    float a = std::atan2(back.x, back.z) - std::atan2(-fwd.x, -fwd.z);
+    return glm::degrees(std::remainder(a, 2.0f * glm::pi<float>()));
+}
+
+TEST_F(GameplayTest, DragOnFreeScreenLooksRoundTheBusAndTheViewEasesBackBehind) {
+    Open(1);
+    GameObject& cam = *engine().FindPath("MainCamera");
+    auto& chase = *cam.GetComponent<ChaseCamera>();
+    session->Frames(30);
+    EXPECT_NEAR(AngleRoundTheBus(cam, player().gameObject()), 0.0f, 3.0f);
+
+    // A third of the window: 60 degrees round, a little of it eased back by the release.
+    std::string failure;
+    ASSERT_TRUE(Script("pointer drag 640 0 0.5\n", &failure)) << failure;
+    EXPECT_GT(chase.orbitYaw, 50.0f);
+    EXPECT_LE(chase.orbitYaw, 60.5f);
+    session->Frames(5);
+    EXPECT_GT(std::abs(AngleRoundTheBus(cam, player().gameObject())), 30.0f) << "the camera went round";
+    glm::vec3 toBus = glm::normalize(player().transform().position() - cam.transform().position());
+    EXPECT_GT(glm::dot(cam.transform().forward(), toBus), 0.95f) << "still looking at the bus";
+
+    RunReal(3.0);
+    EXPECT_NEAR(chase.orbitYaw, 0.0f, 0.5f);
+    EXPECT_NEAR(AngleRoundTheBus(cam, player().gameObject()), 0.0f, 3.0f) << "back behind the bus";
+
+    // A finger on a pedal drives; its sliding off does not look around.
+    StoreOnScreenControlsMode(engine().prefs(), OnScreenControlsMode::Always);
+    Open(1);
+    GameObject& pedal = *engine().FindPath("PlayCanvas/PlayPanel/DrivingControls/Controls/Accelerate");
+    glm::vec2 at = engine().ui().ScreenCenter(pedal);
+    engine().input().PointerDown(4, at);
+    session->Frames(1);
+    engine().input().PointerMove(4, at - glm::vec2(600, 0));
+    session->Frames(2);
+    EXPECT_EQ(engine().FindPath("MainCamera")->GetComponent<ChaseCamera>()->orbitYaw, 0.0f);
+    engine().input().PointerUp(4, at - glm::vec2(600, 0));
 }
 
 }  // namespace
