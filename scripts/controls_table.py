@@ -24,8 +24,9 @@ ROW_HEIGHT = 54
 FONT = 28
 PAGE = (1600, 960)
 
-HINT = ("Drive: arrows or WASD     Hand brake: Space     Horn: H\n"
-        "Lights: L     Camera: C     Look around: drag     Pause: Esc")
+HINT = ("Drive: arrows or WASD    Hand brake: Space\n"
+        "Horn: H    Lights: L    Camera: C\n"
+        "Look around: drag    Pause: Esc")
 
 
 def cells(make_text, top):

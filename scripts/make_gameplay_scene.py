@@ -413,9 +413,10 @@ def controls_panel():
 
 def key_hint():
     """The keys in short, over the road on the first level until the player has finished one."""
-    return image("KeyHint", (0, -240), (1180, 130), "#1B2333C8", sprite="rounded", anchor=(0.5, 1), raycast=False,
-                 children=[text("Keys", controls_table.HINT, size=(1140, 120), font=32)]) | {
-        "components": [rect((1180, 130), anchor=(0.5, 1)),
+    # Narrow, between the two stretches of open sky either side of it.
+    return image("KeyHint", (0, -250), (700, 150), "#1B2333C8", sprite="rounded", anchor=(0.5, 1), raycast=False,
+                 children=[text("Keys", controls_table.HINT, size=(680, 140), font=28)]) | {
+        "components": [rect((700, 150), anchor=(0.5, 1)),
                        {"type": "Image", "color": "#1B2333C8", "sprite": "rounded", "raycastTarget": False},
                        {"type": "KeyHint", "showSeconds": 6.0, "fadeSeconds": 1.5}]}
 
