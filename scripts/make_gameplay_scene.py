@@ -333,8 +333,8 @@ def driving_display():
              ]}
     speedo = image("Speedometer", (0, 165), (420, 140), HUD_INK, sprite="rounded", anchor=(0.5, 0), raycast=False,
                    children=[
-                       text("Speed", "0", pos=(-80, 8), size=(200, 110), font=92, bold=True, align="middleRight"),
-                       text("Unit", "km/h", pos=(66, -30), size=(100, 50), font=30, color=HUD_PALE,
+                       text("Speed", "0", pos=(-95, 8), size=(200, 110), font=92, bold=True, align="middleRight"),
+                       text("Unit", "km/h", pos=(48, -30), size=(86, 50), font=28, color=HUD_PALE,
                             align="middleLeft"),
                        image("GearBox", (140, -14), (110, 96), "#00000066", sprite="rounded", raycast=False,
                              children=[text("Gear", "1", size=(110, 96), font=66, bold=True, color=HUD_ACCENT),
