@@ -423,15 +423,22 @@ def key_hint():
 
 def complete_panel():
     def body(path):
-        stars = [image("Star%d" % (i + 1), ((i - 1) * 170, 150 + (20 if i == 1 else 0)), (150, 150), "#FFD23F",
+        stars = [image("Star%d" % (i + 1), ((i - 1) * 160, 160 + (12 if i == 1 else 0)), (140, 140), "#FFD23F",
                        sprite="star", raycast=False) for i in range(3)]
         return stars + [
-            text("CoinsLabel", "Coins earned", pos=(-120, 10), size=(420, 80), font=44, color="#C9D6EA"),
-            text("CashEarnedText", "0", pos=(170, 10), size=(260, 90), font=64, bold=True, color="#FFD23F"),
-            button(path, "NextLevelButton", "NEXT LEVEL", (0, -120), (560, 120), "OnNextLevelButtonClick",
+            text("CoinsLabel", "Coins earned", pos=(-120, 45), size=(420, 80), font=44, color="#C9D6EA"),
+            text("CashEarnedText", "0", pos=(170, 45), size=(260, 90), font=64, bold=True, color="#FFD23F"),
+            text("FinishTimeText", "Time 0:00.0", pos=(-250, -35), size=(400, 64), font=40, color="#E6ECF5"),
+            text("BestTimeText", "Best 0:00.0", pos=(200, -35), size=(520, 64), font=40, bold=True,
+                 color="#7CF29A"),
+            button(path, "NextLevelButton", "NEXT LEVEL", (0, -140), (560, 110), "OnNextLevelButtonClick",
                    color="#2EAD5B", font=46, focus_default=True),
-            button(path, "ReplayButton", "REPLAY", (-150, -265), (260, 100), "OnReplayButtonClick"),
-            button(path, "GarageButton", "GARAGE", (150, -265), (260, 100), "OnGarageButtonClick", color="#6B7A99"),
+            # Takes the next-level button's place after the last level: there is no level after it.
+            image("AllTracksDone", (0, -140), (940, 130), "#2EAD5B33", sprite="rounded", active=False, raycast=False,
+                  children=[text("AllTracksDoneText", "You have finished every track!", size=(920, 120), font=36,
+                                 bold=True, color="#FFFFFF")]),
+            button(path, "ReplayButton", "REPLAY", (-150, -280), (260, 100), "OnReplayButtonClick"),
+            button(path, "GarageButton", "GARAGE", (150, -280), (260, 100), "OnGarageButtonClick", color="#6B7A99"),
         ]
     return panel("LevelCompletePanel", [card("PlayCanvas/LevelCompletePanel", "LEVEL COMPLETE!", "#7CF29A", body)])
 
@@ -471,6 +478,11 @@ def play_canvas():
              "ArrowImage": "PlayCanvas/PlayPanel/ControlsButton/ArrowImage",
              "CashEarnedText": "PlayCanvas/LevelCompletePanel/Card/CashEarnedText",
              "FailMessageText": "PlayCanvas/LevelFailPanel/Card/Message",
+             "FinishTimeText": "PlayCanvas/LevelCompletePanel/Card/FinishTimeText",
+             "BestTimeText": "PlayCanvas/LevelCompletePanel/Card/BestTimeText",
+             "NextLevelButton": "PlayCanvas/LevelCompletePanel/Card/NextLevelButton",
+             "AllTracksDone": "PlayCanvas/LevelCompletePanel/Card/AllTracksDone",
+             "AllTracksDoneText": "PlayCanvas/LevelCompletePanel/Card/AllTracksDone/AllTracksDoneText",
              "PrivacyPolicyUrl": PRIVACY,
              "CrossPromotionUrls": [addresses.game_page(slug) for _, slug in PROMOS]},
         ],

@@ -452,6 +452,11 @@ def level_button(parent, i, with_stars, group="Level", handler=("MainMenu", "OnL
                        [ui("Star%d" % s, (s - 2) * 48, 0, 42, 42, [image(GOLD, "star", raycast=False)], active=False)
                         for s in (1, 2, 3)]))
     kids.append(ui("Lock", 0, -36 if with_stars else -34, 52, 52, [image(PALE, "lock", raycast=False)]))
+    if not with_stars:
+        # The menu fills these in: the best time with the chosen bus, and a tick once finished.
+        kids.append(ui("BestTime", 0, -36, w - 12, 46, [text("0:00.0", 32, PALE, True)], active=False))
+        kids.append(ui("Done", w / 2 - 24, h / 2 - 24, 40, 40, [image(GREEN, "circle", raycast=False)],
+                       [ui("Tick", 0, 0, 40, 40, [text("\u2713", 30, WHITE, True)])], active=False))
     return faced_button("%s/%s%d" % (parent, group, i), str(i), 0, 0, w, h, [bind(target, handler[0], handler[1], i)],
                         size=56, marker=(24, 24), interactable=False, children=kids,
                         caption_y=28 if with_stars else 20, disabled=[0.55, 0.6, 0.7, 1.0])
@@ -611,8 +616,9 @@ BANNERS = [("EarnedCashNotification", "+100 coins! Thanks for watching.", GREEN)
 
 
 def banners():
-    return [ui(name, 0, BANNER_HIDDEN_Y, 1200, 130, [image(color, "rounded")],
-               [label(message, 44, WHITE if color != ORANGE else INK)])
+    # Solid cards: what they say must read over whatever the page shows behind them.
+    return [ui(name, 0, BANNER_HIDDEN_Y, 1120, 104, [image(color, "rounded")],
+               [label(message, 40, WHITE if color != ORANGE else INK)])
             for name, message, color in BANNERS]
 
 

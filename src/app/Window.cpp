@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "app/GlDriverPreload.h"
+#include "app/WindowManagerProbe.h"
 #include "engine/core/Engine.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/PreferenceStore.h"
@@ -443,10 +444,39 @@ void DesktopWindow::FlushScreenshots() {
 
 void DesktopWindow::ToggleFullscreen() {
     if (!window_) return;
-    fullscreen_ = !fullscreen_;
-    if (SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
-        Log(std::string("fullscreen unavailable: ") + SDL_GetError());
-        fullscreen_ = !fullscreen_;
+    if (!fullscreen_) {
+        if (DesktopHonoursFullscreen(window_)) {
+            if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+                Log(std::string("fullscreen unavailable: ") + SDL_GetError());
+                return;
+            }
+        } else {
+            // Nobody would act on the request: cover the screen with a borderless window instead,
+            // which the X server does by itself, and remember where the window was.
+            SDL_Rect bounds;
+            if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &bounds) != 0) {
+                Log(std::string("fullscreen unavailable: ") + SDL_GetError());
+                return;
+            }
+            SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+            SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+            SDL_SetWindowBordered(window_, SDL_FALSE);
+            SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+            SDL_SetWindowSize(window_, bounds.w, bounds.h);
+            SDL_RaiseWindow(window_);
+            coveringScreen_ = true;
+        }
+        fullscreen_ = true;
+    } else {
+        if (coveringScreen_) {
+            SDL_SetWindowBordered(window_, SDL_TRUE);
+            SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+            SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+            coveringScreen_ = false;
+        } else if (SDL_SetWindowFullscreen(window_, 0) != 0) {
+            Log(std::string("leaving fullscreen failed: ") + SDL_GetError());
+        }
+        fullscreen_ = false;
     }
     RefreshSize();
 }

@@ -44,7 +44,8 @@ struct WindowOptions {
 //     window.Close();                        // finishes pending screenshots
 //
 // Shell behaviour:
-// * F11 toggles desktop fullscreen; F12 saves a screenshot. Both keys still reach Input.
+// * F11 toggles desktop fullscreen (asked of the window manager, or, with none to ask, made by a
+//   borderless window over the screen); F12 saves a screenshot. Both keys still reach Input.
 // * Minimising and restoring the window, and the platform's background/foreground events, become
 //   Engine::NotifyApplicationPause(true/false), once per change.
 // * Closing the window saves the preference store and requests the engine to quit.
@@ -129,6 +130,10 @@ private:
     int refusedScreenshots_ = 0;
     bool vsync_ = false;
     bool fullscreen_ = false;
+    // Fullscreen made by a borderless window over the screen (no window manager to ask), and the
+    // windowed place to go back to.
+    bool coveringScreen_ = false;
+    SDL_Rect windowed_{0, 0, 0, 0};
     bool minimized_ = false;
     bool paused_ = false;
     bool ownsVideo_ = false;

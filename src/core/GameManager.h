@@ -49,6 +49,9 @@ public:
     bool IsOffroadLevel = false;
     bool IsGameLoaded = false;
     bool IsNextLevelClick = false;
+    // Set with IsNextLevelClick by the garage exit: the menu then opens at the showroom rather than
+    // at the level grid.
+    bool IsGarageClick = false;
 
     static void Reflect(TypeBuilder<GameManager>& t);
 

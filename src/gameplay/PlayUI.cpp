@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string>
 
+#include "core/BestTimes.h"
 #include "core/GameManager.h"
 #include "core/GameUtils.h"
 #include "core/SoundManager.h"
@@ -36,6 +37,11 @@ void PlayUI::Reflect(TypeBuilder<PlayUI>& t) {
         .Field("ArrowImage", &PlayUI::ArrowImage)
         .Field("CashEarnedText", &PlayUI::CashEarnedText)
         .Field("FailMessageText", &PlayUI::FailMessageText)
+        .Field("FinishTimeText", &PlayUI::FinishTimeText)
+        .Field("BestTimeText", &PlayUI::BestTimeText)
+        .Field("NextLevelButton", &PlayUI::NextLevelButton)
+        .Field("AllTracksDone", &PlayUI::AllTracksDone)
+        .Field("AllTracksDoneText", &PlayUI::AllTracksDoneText)
         .Field("PrivacyPolicyUrl", &PlayUI::PrivacyPolicyUrl)
         .Field("CrossPromotionUrls", &PlayUI::CrossPromotionUrls);
     t.Handler("OnPauseButtonClick", &PlayUI::OnPauseButtonClick)
@@ -100,6 +106,10 @@ Task PlayUI::HoldWhileAdvertShows() {
     SetTimeScale(1.0f);
 }
 
+void PlayUI::Start() { levelStart_ = engine().time().time(); }
+
+double PlayUI::LevelSeconds() const { return engine().time().time() - levelStart_; }
+
 // ---- outcome ---------------------------------------------------------------------------------
 
 void PlayUI::LevelComplete() {
@@ -111,6 +121,7 @@ void PlayUI::LevelComplete() {
             if (CashEarnedText) CashEarnedText->text = std::to_string(reward);
             gm->UpdateCurrencyStatus(reward);
             SaveGameStatusInImpossibleLevels();
+            ShowFinishTimes(*level, LevelSeconds());
         }
     }
     if (SoundManager* sm = SoundManager::Instance()) sm->PlaySuccess();
@@ -140,6 +151,35 @@ void PlayUI::SaveGameStatusInImpossibleLevels() {
     }
     next->IsLocked = false;
     prefs.Save();
+}
+
+void PlayUI::ShowFinishTimes(const LevelItem& level, double seconds) {
+    GameManager* gm = GameManager::Instance();
+    if (!gm) return;
+    auto bus = gm->SelectedBus();
+    PreferenceStore& prefs = engine().prefs();
+    float run = static_cast<float>(seconds);
+    if (FinishTimeText) FinishTimeText->text = "Time " + BestTimes::Format(run);
+    if (bus) {
+        float before = BestTimes::Get(prefs, level, *bus);
+        bool beaten = BestTimes::Record(prefs, level, *bus, run);
+        // A first finish is a best too, but "new" only means something against an earlier one.
+        std::string best = beaten && before > 0.0f ? "NEW BEST! was " + BestTimes::Format(before)
+                           : beaten                ? "Best " + BestTimes::Format(run)
+                                                   : "Best " + BestTimes::Format(before);
+        if (BestTimeText) BestTimeText->text = best;
+    }
+    const auto& list = gm->ImpossibleTracksLevelsDataList;
+    const bool last = NextLevelIndex >= static_cast<int>(list.size());
+    Show(NextLevelButton, !last);
+    Show(AllTracksDone, last);
+    if (last && AllTracksDoneText) {
+        BestTimes::Total total = BestTimes::TotalOfBests(prefs, list, gm->BikesDataList);
+        std::string line = "Total of best times " + BestTimes::Format(total.seconds);
+        if (total.timed < static_cast<int>(list.size()))
+            line += " (" + std::to_string(total.timed) + " of " + std::to_string(list.size()) + " timed)";
+        AllTracksDoneText->text = "You have finished every track!\n" + line;
+    }
 }
 
 void PlayUI::WaitForComplete() {
@@ -251,6 +291,7 @@ void PlayUI::OnGarageButtonClick() {
     if (GameManager* gm = GameManager::Instance()) {
         gm->IsGameEnded = false;
         gm->IsNextLevelClick = true;
+        gm->IsGarageClick = true;
     }
     engine().LoadScene("Loading");
 }
@@ -261,6 +302,7 @@ void PlayUI::OnNextLevelButtonClick() {
     if (GameManager* gm = GameManager::Instance()) {
         gm->IsGameEnded = false;
         gm->IsNextLevelClick = true;
+        gm->IsGarageClick = false;
     }
     engine().LoadScene("MainMenu");
 }

@@ -11,6 +11,7 @@
 namespace sky {
 
 class Text;
+struct LevelItem;
 
 // The driving scene's screen: the controls panel, pause, level complete and level failed panels,
 // the advert overlay and the no-video message. It carries out the level's outcome (coins, stars,
@@ -34,6 +35,13 @@ public:
     Ref<GameObject> ArrowImage;
     Ref<Text> CashEarnedText;
     Ref<Text> FailMessageText;  // the level-failed panel's line saying what happened
+    // The level-complete panel's times: this run, the best with this bus (or "NEW BEST!"), and,
+    // after the last level, the line that the game is done in place of the next-level button.
+    Ref<Text> FinishTimeText;
+    Ref<Text> BestTimeText;
+    Ref<GameObject> NextLevelButton;
+    Ref<GameObject> AllTracksDone;
+    Ref<Text> AllTracksDoneText;
     int NextLevelIndex = 0;
     bool IsHeadLightOn = false;
     bool IsFpsCamOn = false;
@@ -46,6 +54,7 @@ public:
     static void Reflect(TypeBuilder<PlayUI>& t);
 
     void Awake() override;
+    void Start() override;
 
     // Outcome.
     void LevelComplete();
@@ -87,8 +96,14 @@ public:
     void OnChangeCameraButtonClicked();
     void OnHeadlightsButtonClicked();
 
+    // Game seconds since the level started; a paused or frozen level does not count on.
+    double LevelSeconds() const;
+
 private:
     void SetTimeScale(float s);
+    // Stores the run's time as the level's best with this bus when it is one, and fills the
+    // panel's time lines; after the last level it swaps the next-level button for the final line.
+    void ShowFinishTimes(const LevelItem& level, double seconds);
     // Shows or hides the driving screen, and with it the keyboard and controller driving.
     void ShowDriving(bool on);
     void ClickSound();
@@ -100,6 +115,7 @@ private:
     // respawn cannot freeze the level the player is driving again.
     int failRun_ = 0;
     std::string sceneFailMessage_;
+    double levelStart_ = 0.0;
 };
 
 }  // namespace sky

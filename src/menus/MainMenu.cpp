@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/BestTimes.h"
 #include "core/GameManager.h"
 #include "core/GameUtils.h"
 #include "core/SoundManager.h"
@@ -118,6 +119,40 @@ void MainMenu::Awake() {
 void MainMenu::Start() {
     SetData();
     SetSettingsData();
+    OpenAfterLevel();
+}
+
+void MainMenu::ShowPageAtOnce(GameObject* page) {
+    if (!page) return;
+    if (GameObject* home = MainMenuPanel.get(); home && home != page) home->transform().localPosition.x = PAGE_HIDDEN_X;
+    page->transform().localPosition.x = PAGE_SHOWN_X;
+}
+
+void MainMenu::OpenAfterLevel() {
+    GameManager* gm = GameManager::Instance();
+    if (!gm || !gm->IsNextLevelClick) return;
+    const bool garage = gm->IsGarageClick;
+    gm->IsNextLevelClick = false;
+    gm->IsGarageClick = false;
+    if (garage) {
+        ShowPageAtOnce(BusSelectionPanel.get());
+        return;
+    }
+    CheckLevelsStatus();
+    GetMaxLevelUnlockedIndex();
+    ShowLevelRecords();
+    // The level after the one just finished: its list position is the finished level's Id. When
+    // there is none, or it is still locked, the furthest reached level chosen above stands.
+    const LevelList& levels = gm->ImpossibleTracksLevelsDataList;
+    if (auto done = gm->SelectedImpossibleTrackLevel) {
+        int next = 0;
+        const std::string& id = done->Id;
+        bool numeric = !id.empty() && id.size() < 6 && id.find_first_not_of("0123456789") == std::string::npos;
+        if (numeric) next = std::stoi(id);
+        if (next > 0 && next < static_cast<int>(levels.size()) && !levels[static_cast<size_t>(next)]->IsLocked)
+            SelectLevel(static_cast<size_t>(next));
+    }
+    ShowPageAtOnce(LevelSelectionPanel.get());
 }
 
 void MainMenu::Update() {
@@ -227,6 +262,7 @@ void MainMenu::OnMainMenuPlayButtonClicked() {
 void MainMenu::OnBusSelectionPlayButtonClicked() {
     CheckLevelsStatus();
     GetMaxLevelUnlockedIndex();
+    ShowLevelRecords();
     AdjustPanel(LevelSelectionPanel.get(), BusSelectionPanel.get());
     PlayClick();
 }
@@ -441,12 +477,38 @@ void MainMenu::GetMaxLevelUnlockedIndex() {
 void MainMenu::OnLevelButtonClick(int level) {
     GameManager* gm = GameManager::Instance();
     if (!gm || level < 1 || level > static_cast<int>(gm->ImpossibleTracksLevelsDataList.size())) return;
-    size_t index = static_cast<size_t>(level - 1);
+    SelectLevel(static_cast<size_t>(level - 1));
+    Log("selected level " + gm->SelectedImpossibleTrackLevel->Id);
+    PlayClick();
+}
+
+void MainMenu::SelectLevel(size_t index) {
+    GameManager* gm = GameManager::Instance();
+    if (!gm || index >= gm->ImpossibleTracksLevelsDataList.size()) return;
     gm->SelectedImpossibleTrackLevel = gm->ImpossibleTracksLevelsDataList[index];
     for (auto& glow : LevelButtonGlow) SetActive(glow, false);
     if (index < LevelButtonGlow.size()) SetActive(LevelButtonGlow[index], true);
-    Log("selected level " + gm->SelectedImpossibleTrackLevel->Id);
-    PlayClick();
+}
+
+void MainMenu::ShowLevelRecords() {
+    GameManager* gm = GameManager::Instance();
+    if (!gm) return;
+    const LevelList& levels = gm->ImpossibleTracksLevelsDataList;
+    auto bus = gm->SelectedBus();
+    const PreferenceStore& prefs = engine().prefs();
+    for (size_t i = 0; i < Levels.size() && i < levels.size(); ++i) {
+        GameObject* button = Levels[i].get();
+        if (!button || !levels[i]) continue;
+        const LevelItem& level = *levels[i];
+        float best = bus ? BestTimes::Get(prefs, level, *bus) : 0.0f;
+        // Finished with any bus, or before times were kept (the stars say so then).
+        bool finished = level.EarnedStars > 0 || BestTimes::BestOfAnyBus(prefs, level, gm->BikesDataList) > 0.0f;
+        if (GameObject* done = button->Find("Done")) done->SetActive(finished);
+        if (GameObject* time = button->Find("BestTime")) {
+            time->SetActive(best > 0.0f);
+            if (Text* t = time->GetComponent<Text>()) t->text = BestTimes::Format(best);
+        }
+    }
 }
 
 // ---- rewarded video ----------------------------------------------------------------------------

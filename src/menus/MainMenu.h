@@ -24,7 +24,9 @@ public:
     // Where the transitions take things, in each object's local units.
     static constexpr float PAGE_SHOWN_X = 0.0f;
     static constexpr float PAGE_HIDDEN_X = -4000.0f;
-    static constexpr float BANNER_SHOWN_Y = 300.0f;
+    // The notices come to rest in the band below the home page's buttons and above the showroom's
+    // bottom bar, where they hide no heading, label or button of either page.
+    static constexpr float BANNER_SHOWN_Y = -285.0f;
     static constexpr float BANNER_HIDDEN_Y = 2000.0f;
     static constexpr float BANNER_STAY_SECONDS = 2.0f;
     static constexpr float SOUND_ON_DB = 0.0f;
@@ -118,6 +120,11 @@ public:
     void CheckLevelsStatus();
     void GetMaxLevelUnlockedIndex();
     void OnLevelButtonClick(int level);
+    // Each level button's best time with the selected bus, and the mark of a finished level.
+    void ShowLevelRecords();
+    // Coming back from a level's exit buttons: the next level chosen on the grid, one press from
+    // driving it, or the showroom after the garage button.
+    void OpenAfterLevel();
 
     // ---- what a granted rewarded video reaches ---------------------------------------------------
     void ShowEarnedCashNotification() override;
@@ -133,6 +140,9 @@ private:
     void SetGraphics(int level);
     void StepStand(int direction);
     GameObject* Bus(int index) const;
+    void SelectLevel(size_t index);
+    // Puts one page in view at once, with no slide, and parks the home page.
+    void ShowPageAtOnce(GameObject* page);
 };
 
 }  // namespace sky

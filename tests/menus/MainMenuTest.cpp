@@ -139,7 +139,7 @@ TEST_P(Buying, TheSecondBusCostsExactlyItsPrice) {
     const std::string quiet =
         kCanvas + (p.succeeds ? "/NotEnoughCashNotification" : "/NewVehicleUnlockedNotification");
     session->RunFor(1.0);
-    EXPECT_FLOAT_EQ(LocalY(banner), 300.0f);
+    EXPECT_FLOAT_EQ(LocalY(banner), MainMenu::BANNER_SHOWN_Y);
     EXPECT_FLOAT_EQ(LocalY(quiet), 2000.0f);
     if (p.succeeds) {
         EXPECT_EQ(prefs().GetInt("Curreny", -1), 0);
@@ -278,9 +278,9 @@ TEST_F(Menu, ABannerShownDuringAnEarlierOneLeavesWithTheEarlierHide) {
     const std::string second = kCanvas + "/EarnedCashNotification";
     menu()->ShowNotificationMsgFromTop(Obj(first));
     session->RunFor(1.5);
-    EXPECT_FLOAT_EQ(LocalY(first), 300.0f);
+    EXPECT_FLOAT_EQ(LocalY(first), MainMenu::BANNER_SHOWN_Y);
     menu()->ShowNotificationMsgFromTop(Obj(second));
-    // 0.5 s later the first hide takes both; had the second stayed, it would be at 300 by 2.5 s.
+    // 0.5 s later the first hide takes both; had the second stayed, it would be at rest by 2.5 s.
     session->RunFor(0.45);
     float beforeHide = LocalY(second);
     session->RunFor(0.1);
@@ -376,7 +376,7 @@ TEST_F(Menu, FreeCoinsPayOneHundredForAWatchedVideo) {
     session->RunFor(1.0);
     EXPECT_EQ(prefs().GetInt("Curreny", -1), 200);
     EXPECT_EQ(TextAt(kHome + "/Coins/Amount"), "200");
-    EXPECT_FLOAT_EQ(LocalY(kCanvas + "/EarnedCashNotification"), 300.0f);
+    EXPECT_FLOAT_EQ(LocalY(kCanvas + "/EarnedCashNotification"), MainMenu::BANNER_SHOWN_Y);
 }
 
 TEST_F(Menu, CalendarShowsOnlyInsideTheDailyRewardPopUp) {

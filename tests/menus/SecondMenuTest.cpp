@@ -62,7 +62,7 @@ TEST_F(SecondMenu, HideNotificationsSnapsEveryBannerToTheRestingPointAtOnce) {
     const std::string banner = kCanvas + "/EarnedCashNotification";
     menu()->ShowNotificationMsgFromTop(Obj(banner));
     session->RunFor(1.05);
-    ASSERT_FLOAT_EQ(LocalY(banner), 300.0f);
+    ASSERT_FLOAT_EQ(LocalY(banner), MainMenu::BANNER_SHOWN_Y);
     Obj(kCanvas + "/BannerRest")->transform().localPosition = glm::vec3(5.0f, 1500.0f, 0.0f);
     manager->HideNotifications();
     EXPECT_EQ(Obj(banner)->transform().localPosition, glm::vec3(5.0f, 1500.0f, 0.0f));
