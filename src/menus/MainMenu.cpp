@@ -138,13 +138,15 @@ void MainMenu::OpenAfterLevel() {
         ShowPageAtOnce(BusSelectionPanel.get());
         return;
     }
+    // The level just finished, read before the grid's own preselection replaces it.
+    const std::shared_ptr<LevelItem> done = gm->SelectedImpossibleTrackLevel;
     CheckLevelsStatus();
     GetMaxLevelUnlockedIndex();
     ShowLevelRecords();
     // The level after the one just finished: its list position is the finished level's Id. When
     // there is none, or it is still locked, the furthest reached level chosen above stands.
     const LevelList& levels = gm->ImpossibleTracksLevelsDataList;
-    if (auto done = gm->SelectedImpossibleTrackLevel) {
+    if (done) {
         int next = 0;
         const std::string& id = done->Id;
         bool numeric = !id.empty() && id.size() < 6 && id.find_first_not_of("0123456789") == std::string::npos;

@@ -112,7 +112,8 @@ struct LevelFlowTest : ::testing::Test {
 };
 
 TEST_F(LevelFlowTest, NextLevelLandsOnTheGridWithTheNextLevelOnePressFromDriving) {
-    Start();
+    // Levels open beyond the next one: the grid would preselect level 4 on its own.
+    Start({{"Level2IsLocked", 0}, {"Level3IsLocked", 0}, {"Level4IsLocked", 0}});
     DriveLevel(1);
     ReachFinish();
     EXPECT_TRUE(Active(kCard + "NextLevelButton"));

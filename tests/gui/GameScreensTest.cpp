@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <SDL.h>
@@ -19,6 +20,7 @@
 
 #include "ads/MobileAds.h"
 #include "app/Frontend.h"
+#include "ads/MobileAds.h"
 #include "app/GameSession.h"
 #include "engine/audio/SynthClips.h"
 #include "engine/core/Engine.h"
@@ -29,6 +31,9 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Input.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/physics/RigidBody.h"
+#include "gameplay/LevelManager.h"
+#include "gameplay/Player.h"
 #include "gui/Picture.h"
 #include "gui/VirtualDisplay.h"
 
@@ -389,6 +394,75 @@ TEST_F(GameScreensTest, HomePageStandsOverTheLiveViewAtBothSizes) {
             if (std::max({d.r, d.g, d.b}) > 30) ++changed;
         }
     EXPECT_GT(changed, total / 20) << "the view behind the home page stands still";
+// The player's way to a level's finish in these tests: the bus is put into it (the autopilot's
+// drive there is tested on its own), and the panel's interstitial closed as a player would.
+void ReachFinish(const std::function<::testing::AssertionResult(const std::string&)>& run) {
+    LevelManager& lm = *LevelManager::Instance;
+    GameObject* f = lm.Levels.at(static_cast<size_t>(lm.SelectedLevel))->FindPath("Finish");
+    ASSERT_NE(f, nullptr);
+    Player::Instance->body()->Teleport(f->transform().position() - glm::vec3(0, 1.0f, 0), f->transform().rotation());
+    ASSERT_TRUE(run("waitfor active PlayCanvas/LevelCompletePanel true 10\nwait 2.5"));
+    ads::MobileAds::Close();
+    ASSERT_TRUE(run("wait 0.3"));
+}
+
+std::map<std::string, float> EveryLevelOpen() {
+    std::map<std::string, float> progress{{"OneTime", 1}};
+    for (int i = 2; i <= 20; ++i) progress["Level" + std::to_string(i) + "IsLocked"] = 0;
+    return progress;
+}
+
+// Finishing level 1 and pressing NEXT LEVEL lands on the grid with level 2 chosen, though every
+// level is open and the grid on its own would choose the furthest, 20.
+TEST_F(GameScreensTest, NextLevelLandsOnTheGridWithLevelTwoChosen) {
+    ASSERT_TRUE(Open("data", EveryLevelOpen()));
+    auto run = [this](const std::string& s) { return Run(s); };
+    ASSERT_TRUE(Run("waitfor scene MainMenu 15\nwait 1.5\n" + ToLevel(1)));
+    const std::string card = "PlayCanvas/LevelCompletePanel/Card/";
+    ReachFinish(run);
+    ASSERT_TRUE(Snap("01-level1-complete"));
+    std::vector<Probe> complete = {ControlAt(card + "NextLevelButton")};
+    UiRect time1 = Rect(card + "FinishTimeText"), best1 = Rect(card + "BestTimeText");
+
+    ASSERT_TRUE(Run("press PlayUI.OnNextLevelButtonClick\nwaitfor scene MainMenu 10\nwait 0.5"));
+    ASSERT_TRUE(Snap("02-grid-level2-chosen"));
+    const std::string grid = "MenuCanvas/Levels/Grid/";
+    std::vector<Probe> chosen = {ControlAt(grid + "Level2/Glow", 0.5f, 0.03f), ControlAt(grid + "Level1/Done", 0.5f, 0.2f),
+                                 ControlAt("MenuCanvas/Levels/Play")};
+    UiRect level1Time = Rect(grid + "Level1/BestTime"), level20Glow = Rect(grid + "Level20/Glow");
+    Finish();
+
+    Picture p = Load("01-level1-complete");
+    Check(p, complete);
+    ExpectText(p, time1, "finish time");
+    ExpectText(p, best1, "best time");
+
+    p = Load("02-grid-level2-chosen");
+    Check(p, chosen);
+    // Pale figures on the blue face: some pixels light in every channel, far from all of them.
+    float figures = Share(p, level1Time, [](glm::vec3 c) { return std::min({c.r, c.g, c.b}) > 170; });
+    EXPECT_GT(figures, 0.02f) << "no best time drawn on level 1";
+    EXPECT_LT(figures, 0.6f) << "level 1's best time drawn as a block";
+    // Level 20's marker (a frame outside its face) is off: no orange there.
+    glm::vec3 edge = p.Around(Inside(level20Glow, 0.5f, 0.03f), 1);
+    EXPECT_GT(glm::length(edge - Rgb(Color{1.0f, 0.65f, 0.17f, 1.0f})), 60) << "level 20 is marked too " << Show(edge);
+}
+
+TEST_F(GameScreensTest, TheLastLevelsPanelSaysEveryTrackIsFinished) {
+    ASSERT_TRUE(Open("data", EveryLevelOpen()));
+    auto run = [this](const std::string& s) { return Run(s); };
+    ASSERT_TRUE(Run("waitfor scene MainMenu 15\nwait 1.5\n" + ToLevel(20)));
+    const std::string card = "PlayCanvas/LevelCompletePanel/Card/";
+    ReachFinish(run);
+    ASSERT_TRUE(Snap("01-last-level-complete"));
+    EXPECT_FALSE(engine().FindPath(card + "NextLevelButton")->activeInHierarchy());
+    UiRect done = Rect(card + "AllTracksDone/AllTracksDoneText");
+    std::vector<Probe> last = {ControlAt(card + "ReplayButton"), ControlAt(card + "GarageButton")};
+    Finish();
+
+    Picture p = Load("01-last-level-complete");
+    Check(p, last);
+    ExpectText(p, done, "every track finished");
 }
 
 // Every third level is a clear day, the next a dusk, the next a storm with rain; the sky behind the
