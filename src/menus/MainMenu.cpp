@@ -231,10 +231,15 @@ void MainMenu::HideObjectWithScale(GameObject* InObj) {
 }
 
 void MainMenu::ShowNotificationMsgFromTop(GameObject* InObj) {
-    if (InObj) engine().tweens().MoveLocalY(*InObj, BANNER_SHOWN_Y, InTime, EaseInwards);
+    if (InObj) engine().tweens().MoveLocalY(*InObj, NoticeRestY(InObj), InTime, EaseInwards);
     // Every show books its own hide; a banner dropped in while an earlier hide is pending leaves
     // with that one, so a burst of messages never piles up on screen.
     Invoke([this] { HideNotification(); }, BANNER_STAY_SECONDS);
+}
+
+float MainMenu::NoticeRestY(const GameObject* notice) const {
+    bool showroom = notice && (notice == NewVehicleUnlockedNotification.get() || notice == NotEnoughCashNotification.get());
+    return showroom ? SHOWROOM_BANNER_SHOWN_Y : BANNER_SHOWN_Y;
 }
 
 void MainMenu::HideNotification() {

@@ -24,9 +24,11 @@ public:
     // Where the transitions take things, in each object's local units.
     static constexpr float PAGE_SHOWN_X = 0.0f;
     static constexpr float PAGE_HIDDEN_X = -4000.0f;
-    // The notices come to rest in the band below the home page's buttons and above the showroom's
-    // bottom bar, where they hide no heading, label or button of either page.
+    // Where a notice comes to rest on the page it speaks of, hiding no heading, label or button:
+    // on the home page (coins from a video, no video) in the band between its buttons and its
+    // bottom row; in the showroom (a purchase, too few coins) under the top bar, above the bus.
     static constexpr float BANNER_SHOWN_Y = -285.0f;
+    static constexpr float SHOWROOM_BANNER_SHOWN_Y = 355.0f;
     static constexpr float BANNER_HIDDEN_Y = 2000.0f;
     static constexpr float BANNER_STAY_SECONDS = 2.0f;
     static constexpr float SOUND_ON_DB = 0.0f;
@@ -88,6 +90,7 @@ public:
     void HideObjectWithScale(GameObject* InObj);
     void ShowNotificationMsgFromTop(GameObject* InObj);
     void HideNotification();
+    float NoticeRestY(const GameObject* notice) const;
     Task Loading();
 
     void OnMainMenuPlayButtonClicked();

@@ -9,6 +9,8 @@
 #include "engine/ui/Image.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/Player.h"
+#include "engine/ui/Input.h"
+#include "engine/ui/RectTransform.h"
 #include "menus/MenuTestSupport.h"
 #include "menus/ScaleEffect.h"
 
@@ -139,7 +141,7 @@ TEST_P(Buying, TheSecondBusCostsExactlyItsPrice) {
     const std::string quiet =
         kCanvas + (p.succeeds ? "/NotEnoughCashNotification" : "/NewVehicleUnlockedNotification");
     session->RunFor(1.0);
-    EXPECT_FLOAT_EQ(LocalY(banner), MainMenu::BANNER_SHOWN_Y);
+    EXPECT_FLOAT_EQ(LocalY(banner), MainMenu::SHOWROOM_BANNER_SHOWN_Y);
     EXPECT_FLOAT_EQ(LocalY(quiet), 2000.0f);
     if (p.succeeds) {
         EXPECT_EQ(prefs().GetInt("Curreny", -1), 0);
@@ -278,7 +280,7 @@ TEST_F(Menu, ABannerShownDuringAnEarlierOneLeavesWithTheEarlierHide) {
     const std::string second = kCanvas + "/EarnedCashNotification";
     menu()->ShowNotificationMsgFromTop(Obj(first));
     session->RunFor(1.5);
-    EXPECT_FLOAT_EQ(LocalY(first), MainMenu::BANNER_SHOWN_Y);
+    EXPECT_FLOAT_EQ(LocalY(first), MainMenu::SHOWROOM_BANNER_SHOWN_Y);
     menu()->ShowNotificationMsgFromTop(Obj(second));
     // 0.5 s later the first hide takes both; had the second stayed, it would be at rest by 2.5 s.
     session->RunFor(0.45);
@@ -450,6 +452,46 @@ TEST_F(Menu, ScaleEffectMovesATenthOfTheWayEachFrame) {
     EXPECT_FLOAT_EQ(obj->transform().localScale.x, 1.1f);
     EXPECT_FLOAT_EQ(obj->transform().localScale.y, 1.1f);
     EXPECT_FLOAT_EQ(obj->transform().localScale.z, 0.0f);
+}
+
+// Each notice at rest, on the page it speaks of, with everything the page can show: it covers no
+// text and no button there, and it is opaque.
+TEST_F(Menu, NoticesRestClearOfThePagesTextsAndButtonsAndAreOpaque) {
+    BootToMenu();
+    // The showroom as it can be: bottom bar and lock panel both shown, page in view.
+    Obj(kShowroom + "/BusLockPanel")->SetActive(true);
+    Obj(kShowroom + "/BottomBar")->SetActive(true);
+    const glm::vec2 window = engine().input().windowSize();
+    auto rectOf = [&](GameObject& o) { return ComputeUiSpace(o, window).CanvasRect(); };
+    struct Case {
+        const char* notice;
+        const std::string& page;
+    };
+    for (const Case c : {Case{"EarnedCashNotification", kHome}, Case{"AdNotAvailableNotification", kHome},
+                         Case{"NewVehicleUnlockedNotification", kShowroom}, Case{"NotEnoughCashNotification", kShowroom}}) {
+        SCOPED_TRACE(c.notice);
+        for (const std::string& page : {kHome, kShowroom}) Obj(page)->transform().localPosition.x = page == c.page ? 0.0f : -4000.0f;
+        GameObject* notice = Obj(kCanvas + "/" + c.notice);
+        ASSERT_NE(notice, nullptr);
+        menu()->ShowNotificationMsgFromTop(notice);
+        session->RunFor(1.2);
+        ASSERT_FLOAT_EQ(LocalY(kCanvas + "/" + c.notice), menu()->NoticeRestY(notice));
+        EXPECT_FLOAT_EQ(notice->GetComponent<Image>()->color.a, 1.0f);
+        const UiRect at = rectOf(*notice);
+        std::vector<GameObject*> stack{Obj(c.page)};
+        int checked = 0;
+        while (!stack.empty()) {
+            GameObject* o = stack.back();
+            stack.pop_back();
+            if (!o->activeInHierarchy()) continue;
+            for (const auto& child : o->children()) stack.push_back(child.get());
+            if (!o->GetComponent<Text>() && !o->GetComponent<Button>()) continue;
+            ++checked;
+            EXPECT_FALSE(at.Overlaps(rectOf(*o))) << "covers " << o->Path();
+        }
+        EXPECT_GT(checked, 10);
+        session->RunFor(2.5);  // gone again before the next
+    }
 }
 
 }  // namespace
