@@ -131,10 +131,9 @@ void MainMenu::ShowPageAtOnce(GameObject* page) {
 void MainMenu::OpenAfterLevel() {
     GameManager* gm = GameManager::Instance();
     if (!gm || !gm->IsNextLevelClick) return;
-    const bool garage = gm->IsGarageClick;
-    gm->IsNextLevelClick = false;
-    gm->IsGarageClick = false;
-    if (garage) {
+    // The flags stay as the level's exit left them: every way from a level to this menu (next
+    // level, garage) sets both again, and the start-up never does.
+    if (gm->IsGarageClick) {
         ShowPageAtOnce(BusSelectionPanel.get());
         return;
     }
@@ -146,7 +145,8 @@ void MainMenu::OpenAfterLevel() {
     // The level after the one just finished: its list position is the finished level's Id. When
     // there is none, or it is still locked, the furthest reached level chosen above stands.
     const LevelList& levels = gm->ImpossibleTracksLevelsDataList;
-    if (done) {
+    // An offroad track has no place on this grid; its finish leaves the usual preselection.
+    if (done && !gm->IsOffroadLevel) {
         int next = 0;
         const std::string& id = done->Id;
         bool numeric = !id.empty() && id.size() < 6 && id.find_first_not_of("0123456789") == std::string::npos;

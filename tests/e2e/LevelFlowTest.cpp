@@ -127,7 +127,6 @@ TEST_F(LevelFlowTest, NextLevelLandsOnTheGridWithTheNextLevelOnePressFromDriving
     EXPECT_FLOAT_EQ(X(kMenu + "Home"), -4000.0f);
     EXPECT_EQ(MarkedLevel(), 2);
     EXPECT_EQ(gm().SelectedImpossibleTrackLevel->Id, "2");
-    EXPECT_FALSE(gm().IsNextLevelClick) << "a later visit to the menu starts at home again";
     // Level 1 is marked finished, with its time; level 2 is neither.
     EXPECT_TRUE(Active(kGrid + "Level1/Done"));
     EXPECT_TRUE(Active(kGrid + "Level1/BestTime"));
