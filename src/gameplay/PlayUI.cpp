@@ -1,6 +1,5 @@
 #include "gameplay/PlayUI.h"
 
-#include <charconv>
 #include <string>
 
 #include "core/BestTimes.h"
@@ -68,12 +67,6 @@ void Show(const Ref<GameObject>& o, bool on) {
     if (o) o->SetActive(on);
 }
 
-int ParseId(const std::string& id) {
-    int n = 0;
-    auto [end, ec] = std::from_chars(id.data(), id.data() + id.size(), n);
-    return (ec == std::errc() && end == id.data() + id.size()) ? n : 0;
-}
-
 }  // namespace
 
 void PlayUI::SetTimeScale(float s) { engine().time().SetTimeScale(s); }
@@ -134,7 +127,7 @@ void PlayUI::SaveGameStatusInImpossibleLevels() {
     auto level = LevelManager::CurrentLevelItem();
     if (!level) return;
     PreferenceStore& prefs = engine().prefs();
-    NextLevelIndex = ParseId(level->Id);
+    NextLevelIndex = level->Number();
     level->EarnedStars = GameUtils::MAX_STARS_TO_EARN;
     prefs.SetInt(level->Name + "EarnedStars", GameUtils::MAX_STARS_TO_EARN);
     Log(std::to_string(NextLevelIndex) + "NextLevel");

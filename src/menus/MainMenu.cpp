@@ -147,10 +147,7 @@ void MainMenu::OpenAfterLevel() {
     const LevelList& levels = gm->ImpossibleTracksLevelsDataList;
     // An offroad track has no place on this grid; its finish leaves the usual preselection.
     if (done && !gm->IsOffroadLevel) {
-        int next = 0;
-        const std::string& id = done->Id;
-        bool numeric = !id.empty() && id.size() < 6 && id.find_first_not_of("0123456789") == std::string::npos;
-        if (numeric) next = std::stoi(id);
+        const int next = done->Number();
         if (next > 0 && next < static_cast<int>(levels.size()) && !levels[static_cast<size_t>(next)]->IsLocked)
             SelectLevel(static_cast<size_t>(next));
     }
