@@ -117,7 +117,10 @@ protected:
     void TearDown() override { session_.reset(); }
 
     // A session in a window; `prefs` are stored first (a non-empty set makes it a later start).
-    ::testing::AssertionResult Open(const std::string& dataName, const std::map<std::string, float>& prefs = {}) {
+    // `frameDt` is the game time of one drawn frame: a coarser step draws fewer frames for a flow
+    // that only needs its screens seen (physics keeps its own fixed step).
+    ::testing::AssertionResult Open(const std::string& dataName, const std::map<std::string, float>& prefs = {},
+                                    double frameDt = 1.0 / 60.0) {
         fs::path data = out_ / dataName;
         if (!prefs.empty()) {
             std::string err;
@@ -136,7 +139,7 @@ protected:
         o.headless = false;
         o.dataDir = data;
         o.screenshotDir = out_;
-        o.fixedDt = 1.0 / 60.0;
+        o.fixedDt = frameDt;
         o.ads = {1.0, 0, 5.0};
         session_ = std::make_unique<GameSession>(o);
         if (!session_->ok()) return ::testing::AssertionFailure() << session_->error();
@@ -415,7 +418,7 @@ std::map<std::string, float> EveryLevelOpen() {
 // Finishing level 1 and pressing NEXT LEVEL lands on the grid with level 2 chosen, though every
 // level is open and the grid on its own would choose the furthest, 20.
 TEST_F(GameScreensTest, NextLevelLandsOnTheGridWithLevelTwoChosen) {
-    ASSERT_TRUE(Open("data", EveryLevelOpen()));
+    ASSERT_TRUE(Open("data", EveryLevelOpen(), 1.0 / 30.0));
     auto run = [this](const std::string& s) { return Run(s); };
     ASSERT_TRUE(Run("waitfor scene MainMenu 15\nwait 1.5\n" + ToLevel(1)));
     const std::string card = "PlayCanvas/LevelCompletePanel/Card/";
@@ -449,7 +452,7 @@ TEST_F(GameScreensTest, NextLevelLandsOnTheGridWithLevelTwoChosen) {
 }
 
 TEST_F(GameScreensTest, TheLastLevelsPanelSaysEveryTrackIsFinished) {
-    ASSERT_TRUE(Open("data", EveryLevelOpen()));
+    ASSERT_TRUE(Open("data", EveryLevelOpen(), 1.0 / 30.0));
     auto run = [this](const std::string& s) { return Run(s); };
     ASSERT_TRUE(Run("waitfor scene MainMenu 15\nwait 1.5\n" + ToLevel(20)));
     const std::string card = "PlayCanvas/LevelCompletePanel/Card/";
