@@ -617,7 +617,7 @@ BANNERS = [("EarnedCashNotification", "+100 coins! Thanks for watching.", GREEN)
 
 def banners():
     # Solid cards: what they say must read over whatever the page shows behind them.
-    return [ui(name, 0, BANNER_HIDDEN_Y, 1120, 104, [image(color, "rounded")],
+    return [ui(name, 0, BANNER_HIDDEN_Y, 1120, 96, [image(color, "rounded")],
                [label(message, 40, WHITE if color != ORANGE else INK)])
             for name, message, color in BANNERS]
 

@@ -25,9 +25,10 @@ public:
     static constexpr float PAGE_SHOWN_X = 0.0f;
     static constexpr float PAGE_HIDDEN_X = -4000.0f;
     // Where a notice comes to rest on the page it speaks of, hiding no heading, label or button:
-    // on the home page (coins from a video, no video) in the band between its buttons and its
-    // bottom row; in the showroom (a purchase, too few coins) under the top bar, above the bus.
-    static constexpr float BANNER_SHOWN_Y = -285.0f;
+    // on the home page (coins from a video, no video) along the bottom edge between the corner
+    // buttons, under the row of tiles; in the showroom (a purchase, too few coins) under the top
+    // bar, above the bus.
+    static constexpr float BANNER_SHOWN_Y = -490.0f;
     static constexpr float SHOWROOM_BANNER_SHOWN_Y = 355.0f;
     static constexpr float BANNER_HIDDEN_Y = 2000.0f;
     static constexpr float BANNER_STAY_SECONDS = 2.0f;

@@ -397,6 +397,8 @@ TEST_F(GameScreensTest, HomePageStandsOverTheLiveViewAtBothSizes) {
             if (std::max({d.r, d.g, d.b}) > 30) ++changed;
         }
     EXPECT_GT(changed, total / 20) << "the view behind the home page stands still";
+}
+
 // The player's way to a level's finish in these tests: the bus is put into it (the autopilot's
 // drive there is tested on its own), and the panel's interstitial closed as a player would.
 void ReachFinish(const std::function<::testing::AssertionResult(const std::string&)>& run) {

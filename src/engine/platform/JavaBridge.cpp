@@ -104,15 +104,15 @@ public:
         // Fades over its last half second instead of vanishing mid-read.
         float left = static_cast<float>(hideAt_ - engine_.time().realtime());
         float alpha = left < 0.5f ? left / 0.5f : 1.0f;
-        // Centred on the band of the menu's own notices (825 of 1080 from the top), between the
-        // home page's buttons and its bottom row, so it hides no label; near-opaque to read.
-        const glm::vec2 size{1040.0f, subject_.empty() ? 96.0f : 116.0f};
-        const glm::vec2 topLeft{(1920.0f - size.x) / 2.0f, 825.0f - size.y / 2.0f};
+        // On the band of the menu's own notices along the bottom edge, between the home page's
+        // corner buttons and under its tiles, so it hides no label; near-opaque to read.
+        const glm::vec2 size{1040.0f, 100.0f};
+        const glm::vec2 topLeft{(1920.0f - size.x) / 2.0f, 1030.0f - size.y / 2.0f};
         painter.FillRect(topLeft, size, Color{0.08f, 0.09f, 0.12f, 0.97f * alpha}, 24.0f);
-        painter.Text("Share text copied to the clipboard", {960.0f, topLeft.y + (subject_.empty() ? 27.0f : 12.0f)},
-                     40.0f, Color{1.0f, 1.0f, 1.0f, alpha}, OverlayPainter::Align::Center);
+        painter.Text("Share text copied to the clipboard", {960.0f, topLeft.y + (subject_.empty() ? 30.0f : 10.0f)},
+                     36.0f, Color{1.0f, 1.0f, 1.0f, alpha}, OverlayPainter::Align::Center);
         if (!subject_.empty())
-            painter.Text(subject_, {960.0f, topLeft.y + 62.0f}, 32.0f, Color{0.78f, 0.82f, 0.9f, alpha},
+            painter.Text(subject_, {960.0f, topLeft.y + 56.0f}, 28.0f, Color{0.78f, 0.82f, 0.9f, alpha},
                          OverlayPainter::Align::Center);
     }
 
