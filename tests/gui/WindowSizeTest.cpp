@@ -112,8 +112,15 @@ protected:
     void TearDown() override {
         session_.reset();
         if (manager_ > 0) {
+            // Asked to leave, and made to after two seconds: a manager stuck on the display must
+            // not hold the test program open.
             kill(manager_, SIGTERM);
-            waitpid(manager_, nullptr, 0);
+            int waited = 0;
+            while (waitpid(manager_, nullptr, WNOHANG) == 0 && waited++ < 200) usleep(10000);
+            if (waited > 200) {
+                kill(manager_, SIGKILL);
+                waitpid(manager_, nullptr, 0);
+            }
         }
     }
 
