@@ -9,4 +9,8 @@ namespace sky {
 // on every other video system the answer is yes.
 bool DesktopHonoursFullscreen(SDL_Window* window);
 
+// The same question for an X display by name (nullptr: $DISPLAY), on a connection of its own: for
+// waiting until a manager just started has taken the display over. False without X11.
+bool WindowManagerAnnounced(const char* displayName = nullptr);
+
 }  // namespace sky
