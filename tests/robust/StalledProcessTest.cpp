@@ -77,7 +77,10 @@ TEST(StalledProcess, CalendarAndStoredTimesFollowTheDeviceClock) {
     Rows rows;
     std::string err;
     ASSERT_TRUE(ReadStore(file, &rows, nullptr, &err)) << err;
-    EXPECT_NEAR(IntOf(rows, "_totalTimeInGame") - before, sinceStop, 1.0) << "play time lost to the stop";
+    // The counter holds whole seconds, and `sinceStop` also holds the time the game took to quit
+    // after its last count (long under the sanitizers): within two seconds, where the fault this
+    // guards against loses all ten of the stop.
+    EXPECT_NEAR(IntOf(rows, "_totalTimeInGame") - before, sinceStop, 2.0) << "play time lost to the stop";
     EXPECT_EQ(IntOf(rows, "LastReward"), 2);
     auto claimed = sky::DateTime::ParseRoundTrip(rows["LastRewardTime"].value);
     ASSERT_TRUE(claimed) << rows["LastRewardTime"].value;
