@@ -146,6 +146,8 @@ def bus_prefab(n):
             {"type": "VehicleLamps", "brakeLamps": ["TailLampL", "TailLampR"],
              "reverseLamps": ["ReverseLampL", "ReverseLampR"], "brakeOff": "#601010", "brakeOn": "#FF2014",
              "reverseOff": "#1F1F1F", "reverseOn": "#F2F2E6"},
+            # Engine layers, tyres, wind, landings, knocks and gear changes, all under "All Audio Sources".
+            {"type": "VehicleSounds"},
             {"type": "Player", "Headlights": "Headlights", "Rain": "Rain", "FpsCamera": "FpsCamera"},
         ],
         "children": [

@@ -4,6 +4,7 @@
 #include "vehicle/SteeringWheel.h"
 #include "vehicle/VehicleController.h"
 #include "vehicle/VehicleLamps.h"
+#include "vehicle/VehicleSounds.h"
 
 namespace sky {
 
@@ -15,6 +16,7 @@ void RegisterVehicleComponents() {
     r.Add<SteeringWheel>("SteeringWheel");
     r.Add<DrivingControls>("DrivingControls");
     r.Add<VehicleLamps>("VehicleLamps");
+    r.Add<VehicleSounds>("VehicleSounds");
 }
 
 }  // namespace sky

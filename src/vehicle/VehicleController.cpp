@@ -137,6 +137,7 @@ float VehicleController::speedKmh() const {
 }
 
 void VehicleController::SetSpeed(float kmh) {
+    ++speedSets_;
     if (!body_) body_ = Ref<RigidBody>(gameObject().GetComponent<RigidBody>());
     RigidBody* rb = body_.get();
     if (!rb) return;
@@ -410,7 +411,7 @@ void VehicleController::UpdateEngineSound() {
     Source* src = engineSource_.get();
     if (!src || !src->clip) return;
     src->SetPitch(enginePitch());
-    src->SetVolume(kIdleVolume + (1.0f - kIdleVolume) * drivePedal_);
+    src->SetVolume((kIdleVolume + (1.0f - kIdleVolume) * drivePedal_) * engineLoopGain_);
     // Deactivating the bus silences its sources; start again once it is back.
     if (!src->isPlaying()) src->Play();
 }

@@ -117,6 +117,12 @@ public:
     GameObject* engineSoundObject() const { return engineSound_.get(); }
     Source* engineSource() const { return engineSource_.get(); }
     float enginePitch() const;
+    // How hard the engine works now, 0..1: the pedal that drives the bus, whichever it is in reverse.
+    float drivePedal() const { return drivePedal_; }
+    // Share of its own volume the engine loop keeps, for when other layers take over at high RPM.
+    void SetEngineLoopGain(float gain) { engineLoopGain_ = gain; }
+    // Counts the calls of SetSpeed, so whoever watches the speed can tell a set speed from a crash.
+    int speedSets() const { return speedSets_; }
 
     void Awake() override;
     void Start() override;
@@ -156,6 +162,8 @@ private:
     float drivePedal_ = 0.0f;   // after pedal swapping in reverse, for the engine model
     Ref<GameObject> engineSound_;
     Ref<Source> engineSource_;
+    float engineLoopGain_ = 1.0f;
+    int speedSets_ = 0;
 };
 
 }  // namespace sky

@@ -368,7 +368,9 @@ TEST(SynthClipsTest, EveryNamedClipIsAudibleBoundedAndLoopsWithoutASeam) {
     const Expect expected[] = {
         {"click", 0.01, 0.1, false}, {"success", 1.0, 1.4, false}, {"failure", 0.8, 1.2, false},
         {"horn", 1.4, 1.6, true},    {"engine", 0.5, 2.0, true},   {"rain", 1.0, 8.0, true},
-        {"music", 15.0, 17.0, true},
+        {"music", 15.0, 17.0, true}, {"engine low", 0.5, 2.0, true}, {"engine high", 0.5, 2.0, true},
+        {"squeal", 0.5, 2.0, true},  {"wind", 1.0, 8.0, true},     {"thump", 0.1, 0.6, false},
+        {"impact", 0.1, 0.8, false}, {"gear", 0.05, 0.3, false},
     };
     ASSERT_EQ(SynthClips::Names().size(), std::size(expected));
     for (const Expect& e : expected) {

@@ -622,6 +622,50 @@ TEST_F(GameScreensTest, HornIsHeardUnlessTheSoundIsSwitchedOff) {
     }
 }
 
+// Driving a level, the bus's own sounds come out of the speakers: the thump of the suspension as
+// the bus settles on the road and the clunk of each gear change are found in the output; with the
+// sound switched off the output stays silent the whole drive.
+TEST_F(GameScreensTest, BusSoundsAreHeardWhileDrivingUnlessTheSoundIsSwitchedOff) {
+    auto firstOf = [](const char* name, size_t n) {
+        ClipRef c = SynthClips::Get(name);
+        std::vector<float> v(std::min(n, c->samples.size()));
+        for (size_t i = 0; i < v.size(); ++i) v[i] = c->sample(i);
+        return v;
+    };
+    const std::vector<float> gear = firstOf("gear", 4096), thump = firstOf("thump", 8192);
+    const std::string soundOff =
+        "press MainMenu.OnSettingsButtonClicked\nwait 1.2\npress MainMenu.OnSoundsOnOffButtonClick(0)\n"
+        "press MainMenu.OnBackButtonClicked(4)\nwait 1.2\nexpect pref SoundVolume -80\n";
+    for (bool off : {false, true}) {
+        const std::string name = off ? "bus-sound-off" : "bus-sound-on";
+        SCOPED_TRACE(name);
+        fs::path capture = out_ / (name + ".f32");
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+        ASSERT_TRUE(Open("data-" + name, {{"OneTime", 1}}));
+        ASSERT_TRUE(Run("waitfor scene MainMenu 10\nwait 0.5\n" + (off ? soundOff : "") + ToLevel(1) +
+                        "autopilot on\nwait 5\n"));
+        Finish();
+        std::vector<float> x = ReadMonoCapture(capture);
+        std::printf("[ artefact ] %s (raw stereo float32, 48 kHz)\n", capture.c_str());
+        ASSERT_GT(x.size(), size_t{SynthClips::kSampleRate});
+        ClipMatch g = FindClip(x, gear), t = FindClip(x, thump);
+        std::printf("%s: gear %.3f at %.2f s level %.2f, thump %.3f at %.2f s level %.2f\n", name.c_str(), g.score,
+                    double(g.at) / SynthClips::kSampleRate, g.gain, t.score, double(t.at) / SynthClips::kSampleRate, t.gain);
+        if (!off) {
+            // The clunk is short and the engine roars over it, so its match is the weaker one.
+            EXPECT_GT(g.score, 0.45) << "no gear change heard";
+            EXPECT_GT(t.score, 0.6) << "no landing thump heard";
+        } else {
+            size_t last = x.size();
+            while (last > 0 && x[last - 1] == 0.0f) --last;
+            EXPECT_GT(double(x.size() - last) / SynthClips::kSampleRate, 5.0) << "not silent while driving";
+            EXPECT_LT(g.score, 0.4) << "a gear change is heard with the sound off";
+            EXPECT_LT(t.score, 0.5) << "a thump is heard with the sound off";
+        }
+    }
+}
+
 // The window opens while the preference file is still being opened; a data folder that cannot be
 // used still fails the start with its own message, and leaves nothing behind that would keep the
 // next window from opening.

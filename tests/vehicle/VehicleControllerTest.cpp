@@ -15,6 +15,7 @@
 #include "vehicle/RegisterVehicle.h"
 #include "vehicle/VehicleController.h"
 #include "vehicle/VehicleLamps.h"
+#include "vehicle/VehicleSounds.h"
 #include "engine/render/MeshRenderer.h"
 
 namespace sky {
@@ -356,6 +357,116 @@ TEST_F(VehicleTest, EngineSoundLivesUnderAllAudioSources) {
     Run(2.0);
     EXPECT_GT(src->pitch(), idlePitch + 0.1f);
     EXPECT_FLOAT_EQ(src->pitch(), bus->enginePitch());
+}
+
+// The bus's sounds, with the voices read straight off their sources.
+class VehicleSoundsTest : public VehicleTest {
+protected:
+    VehicleController* bus = nullptr;
+    VehicleSounds* sounds = nullptr;
+    void SetUp() override {
+        VehicleTest::SetUp();
+        bus = MakeBus();
+        sounds = bus->gameObject().AddComponent<VehicleSounds>();
+    }
+    static bool Heard(Source* s) { return s && s->isPlaying() && s->volume() > 0.01f; }
+};
+
+TEST_F(VehicleSoundsTest, EveryVoiceLivesUnderAllAudioSources) {
+    GameObject* audio = bus->gameObject().Find("All Audio Sources");
+    for (Source* s : {sounds->lowLayer(), sounds->highLayer(), sounds->squeal(), sounds->wind(), sounds->events()}) {
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->gameObject().parent(), audio) << s->gameObject().name;
+        ASSERT_TRUE(s->clip) << s->gameObject().name;
+    }
+}
+
+TEST_F(VehicleSoundsTest, EngineLayersCrossFadeWithTheRevsAndGrowWithTheLoad) {
+    Run(1.0);
+    EXPECT_FLOAT_EQ(sounds->idleWeight(), 1.0f);
+    EXPECT_TRUE(Heard(bus->engineSource()));
+    EXPECT_FALSE(Heard(sounds->lowLayer()));
+    EXPECT_FALSE(Heard(sounds->highLayer()));
+
+    // Flat out the revs climb through each gear: the low layer comes in before the high one.
+    bus->SetInput({.throttle = 1.0f});
+    double lowAt = -1, highAt = -1;
+    for (double t = 0; t < 6.0; t += kFrame) {
+        engine.Frame(kFrame);
+        EXPECT_NEAR(sounds->idleWeight() + sounds->lowWeight() + sounds->highWeight(), 1.0f, 1e-4f);
+        if (lowAt < 0 && Heard(sounds->lowLayer())) lowAt = t;
+        if (highAt < 0 && Heard(sounds->highLayer())) highAt = t;
+        if (highAt >= 0) break;
+    }
+    ASSERT_GE(lowAt, 0.0) << "low layer never heard";
+    ASSERT_GE(highAt, 0.0) << "high layer never heard";
+    EXPECT_LT(lowAt, highAt);
+    EXPECT_FLOAT_EQ(sounds->highLayer()->pitch(), bus->enginePitch());
+    EXPECT_FLOAT_EQ(sounds->highLayer()->volume(), sounds->highWeight());  // full load
+    EXPECT_LT(bus->engineSource()->volume(), 0.5f * (1.0f - sounds->lowWeight() - sounds->highWeight()) + 0.3f);
+
+    // Lifting off at the same revs leaves a hum of the roar.
+    bus->SetInput({});
+    Run(kFrame);
+    ASSERT_GT(sounds->highWeight(), 0.05f);
+    EXPECT_NEAR(sounds->highLayer()->volume() / sounds->highWeight(), 0.35f, 0.05f);
+}
+
+TEST_F(VehicleSoundsTest, WindRisesWithSpeedAndTyresSquealWhenBrakingHardOrSliding) {
+    Run(1.0);
+    EXPECT_FALSE(Heard(sounds->wind()));
+    EXPECT_FALSE(Heard(sounds->squeal()));
+
+    bus->SetSpeed(50.0f);
+    bus->SetInput({.throttle = 1.0f});
+    Run(0.5);
+    const float windAt50 = sounds->wind()->volume();
+    EXPECT_TRUE(Heard(sounds->wind()));
+    EXPECT_FALSE(Heard(sounds->squeal())) << "driving straight";
+    bus->SetSpeed(85.0f);
+    Run(0.5);
+    EXPECT_GT(sounds->wind()->volume(), windAt50 + 0.05f);
+    EXPECT_GT(sounds->wind()->pitch(), 0.8f);
+
+    bus->SetInput({.brake = 1.0f});
+    Run(0.3);
+    EXPECT_TRUE(Heard(sounds->squeal())) << "hard braking";
+    RunUntil(10.0, [&] { return std::abs(bus->speedKmh()) < 1.0f; });
+    Run(0.5);
+    EXPECT_FALSE(Heard(sounds->squeal())) << "stopped";
+    EXPECT_FALSE(Heard(sounds->wind())) << "stopped";
+
+    // Thrown sideways the tyres scrub across the road.
+    bus->SetInput({});
+    bus->gameObject().GetComponent<RigidBody>()->SetVelocity(bus->transform().right() * 9.0f);
+    Run(0.2);
+    EXPECT_TRUE(Heard(sounds->squeal())) << "sliding";
+}
+
+TEST_F(VehicleSoundsTest, LandingsKnocksAndGearChangesEachPlayOnce) {
+    // Dropped from above the road, the bus lands once.
+    bus->transform().localPosition = {0.0f, 3.0f, 0.0f};
+    Run(2.0);
+    EXPECT_EQ(sounds->landings(), 1);
+    EXPECT_EQ(sounds->impacts(), 0) << "a landing is no crash";
+    EXPECT_EQ(sounds->gearChanges(), 0);
+
+    bus->SetInput({.throttle = 1.0f});
+    RunUntil(8.0, [&] { return bus->gear() >= 2; });
+    EXPECT_EQ(sounds->gearChanges(), bus->gear() - 1);
+    EXPECT_TRUE(sounds->events()->isPlaying());
+
+    // A respawn's stop is no crash; a wall across the road is.
+    bus->SetSpeed(0.0f);
+    Run(0.5);
+    EXPECT_EQ(sounds->impacts(), 0);
+    GameObject* wall = engine.CreateObject("Wall");
+    wall->transform().localPosition = Pos(bus) + glm::vec3(0.0f, 2.0f, 14.0f);
+    wall->AddComponent<BoxCollider>()->size = {20.0f, 4.0f, 1.0f};
+    bus->SetSpeed(40.0f);
+    RunUntil(3.0, [&] { return sounds->impacts() > 0; });
+    EXPECT_EQ(sounds->impacts(), 1);
+    EXPECT_EQ(sounds->landings(), 1);
 }
 
 // A scene's wheel list: object paths resolve after the file is built.

@@ -210,6 +210,156 @@ std::vector<float> MakeEngine() {
     return s;
 }
 
+// The engine under load: the idle loop's 45 Hz firing with the odd harmonics pushed up and much
+// more grit, the growl of a diesel pulling. Same loop length and base, so the layers stay in step
+// when they play at the same pitch.
+std::vector<float> MakeEngineLow() {
+    const double f0 = 45.0;
+    const double harmonics[] = {0.7, 0.9, 0.8, 0.5, 0.6, 0.35, 0.4, 0.2, 0.25, 0.12, 0.1, 0.08, 0.06, 0.05};
+    std::vector<float> s(static_cast<size_t>(Frames(1.0)));
+    std::vector<float> grit(s.size());
+    Noise noise(0x10Au);
+    for (float& g : grit) g = noise.Next();
+    CircularLowpass(grit, 1200.0);
+    for (size_t n = 0; n < s.size(); ++n) {
+        double t = n / kRate;
+        double v = 0.0;
+        for (int k = 0; k < 14; ++k) v += harmonics[k] * Sin()((k + 1) * f0 * t);
+        double pulse = std::pow(0.5 + 0.5 * Sin()(f0 * t), 3.0);
+        v += 5.0 * grit[n] * (0.3 + pulse);
+        s[n] = static_cast<float>(std::tanh(0.8 * v));
+    }
+    RotateToZeroCrossing(s);
+    Normalise(s, 0.35f);
+    return s;
+}
+
+// The engine near the governor: twice the firing rate, a thinner tone with the turbo's whine on
+// top (a whole number of cycles in the second, so the loop has no seam).
+std::vector<float> MakeEngineHigh() {
+    const double f0 = 90.0;
+    const double harmonics[] = {0.6, 0.7, 0.55, 0.45, 0.35, 0.3, 0.2, 0.15};
+    std::vector<float> s(static_cast<size_t>(Frames(1.0)));
+    std::vector<float> hiss(s.size());
+    Noise noise(0x41Fu);
+    for (float& g : hiss) g = noise.Next();
+    std::vector<float> low = hiss;
+    CircularLowpass(hiss, 4000.0);
+    CircularLowpass(low, 1500.0);
+    for (size_t n = 0; n < s.size(); ++n) {
+        double t = n / kRate;
+        double v = 0.0;
+        for (int k = 0; k < 8; ++k) v += harmonics[k] * Sin()((k + 1) * f0 * t);
+        v += 0.12 * Sin()(2400.0 * t) + 1.5 * (hiss[n] - low[n]);
+        s[n] = static_cast<float>(v);
+    }
+    RotateToZeroCrossing(s);
+    Normalise(s, 0.3f);
+    return s;
+}
+
+// Tyres sliding: a wavering screech over a band of hiss. Every frequency makes whole cycles in the
+// second and the filters run round the loop, so it loops without a seam.
+std::vector<float> MakeSqueal() {
+    std::vector<float> s(static_cast<size_t>(Frames(1.0)));
+    std::vector<float> hiss(s.size());
+    Noise noise(0x5E1u);
+    for (float& g : hiss) g = noise.Next();
+    std::vector<float> low = hiss;
+    CircularLowpass(hiss, 3500.0);
+    CircularLowpass(low, 900.0);
+    for (size_t n = 0; n < s.size(); ++n) {
+        double t = n / kRate;
+        double wobble = 4.0 * Sin()(7.0 * t);
+        double v = Sin()(1100.0 * t + wobble) + 0.45 * Sin()(1650.0 * t + 1.5 * wobble) + 0.2 * Sin()(2200.0 * t + 2.0 * wobble);
+        v *= 0.8 + 0.2 * Sin()(3.0 * t);
+        v += 1.5 * (hiss[n] - low[n]);
+        s[n] = static_cast<float>(v);
+    }
+    RotateToZeroCrossing(s);
+    Normalise(s, 0.3f);
+    return s;
+}
+
+// Air rushing past: low rumbling noise with slow gusts over a four-second loop.
+std::vector<float> MakeWind() {
+    std::vector<float> s(static_cast<size_t>(Frames(4.0)));
+    Noise noise(0x3A1Du);
+    for (float& v : s) v = noise.Next();
+    std::vector<float> low = s;
+    CircularLowpass(s, 900.0);
+    CircularLowpass(s, 900.0);
+    CircularLowpass(low, 120.0);
+    for (size_t n = 0; n < s.size(); ++n) {
+        double t = n / kRate;
+        s[n] = static_cast<float>((s[n] - low[n]) * (1.0 + 0.35 * Sin()(0.5 * t) + 0.15 * Sin()(1.25 * t)));
+    }
+    RotateToZeroCrossing(s);
+    Normalise(s, 0.35f);
+    return s;
+}
+
+// A short sound that must end at zero rather than be cut off by the clip's end.
+void FadeOut(std::vector<float>& s, double seconds) {
+    const int fade = std::min(Frames(seconds), static_cast<int>(s.size()));
+    for (int i = 0; i < fade; ++i) s[s.size() - 1 - static_cast<size_t>(i)] *= static_cast<float>(i) / fade;
+}
+
+// The suspension bottoming out on landing: a deep falling thud with a little knock.
+std::vector<float> MakeThump() {
+    std::vector<float> s(static_cast<size_t>(Frames(0.4)));
+    Noise noise(0x7B0u);
+    std::vector<float> knock(s.size());
+    for (float& v : knock) v = noise.Next();
+    CircularLowpass(knock, 600.0);
+    double phase = 0.0;
+    for (size_t n = 0; n < s.size(); ++n) {
+        double t = n / kRate;
+        phase += (38.0 + 40.0 * std::exp(-t / 0.05)) / kRate;
+        double v = Sin()(phase) * std::exp(-t / 0.09) + 3.0 * knock[n] * std::exp(-t / 0.015);
+        s[n] = static_cast<float>(v * std::min(1.0, t / 0.002));
+    }
+    FadeOut(s, 0.03);
+    Normalise(s, 0.45f);
+    return s;
+}
+
+// The body hitting something: a crunch of noise and the ring of bent panels.
+std::vector<float> MakeImpact() {
+    std::vector<float> s(static_cast<size_t>(Frames(0.6)));
+    Noise noise(0x1A9u);
+    std::vector<float> crunch(s.size());
+    for (float& v : crunch) v = noise.Next();
+    CircularLowpass(crunch, 2500.0);
+    const double partials[] = {180.0, 323.0, 517.0, 803.0};
+    for (size_t n = 0; n < s.size(); ++n) {
+        double t = n / kRate;
+        double v = 4.0 * crunch[n] * std::exp(-t / 0.06);
+        for (int k = 0; k < 4; ++k) v += 0.35 * Sin()(partials[k] * t) * std::exp(-t / (0.2 - 0.04 * k));
+        s[n] = static_cast<float>(v * std::min(1.0, t / 0.001));
+    }
+    FadeOut(s, 0.05);
+    Normalise(s, 0.45f);
+    return s;
+}
+
+// The gearbox: two dull knocks, the clutch and the gear going in.
+std::vector<float> MakeGear() {
+    std::vector<float> s(static_cast<size_t>(Frames(0.16)));
+    Noise noise(0x6EAu);
+    for (double start : {0.0, 0.06}) {
+        const double level = start == 0.0 ? 0.6 : 1.0;
+        for (int n = Frames(start); n < static_cast<int>(s.size()); ++n) {
+            double t = (n - Frames(start)) / kRate;
+            double v = Sin()(160.0 * t) * std::exp(-t / 0.02) + 0.5 * noise.Next() * std::exp(-t / 0.004);
+            s[static_cast<size_t>(n)] += static_cast<float>(level * v * std::min(1.0, t / 0.001));
+        }
+    }
+    FadeOut(s, 0.02);
+    Normalise(s, 0.4f);
+    return s;
+}
+
 std::vector<float> MakeRain() {
     const double length = 4.0;
     std::vector<float> s(static_cast<size_t>(Frames(length)));
@@ -358,7 +508,9 @@ struct Recipe {
 };
 const Recipe kRecipes[] = {
     {"click", MakeClick}, {"success", MakeSuccess}, {"failure", MakeFailure}, {"horn", MakeHorn},
-    {"engine", MakeEngine}, {"rain", MakeRain}, {"music", MakeMusic},
+    {"engine", MakeEngine}, {"engine low", MakeEngineLow}, {"engine high", MakeEngineHigh},
+    {"squeal", MakeSqueal}, {"wind", MakeWind}, {"thump", MakeThump}, {"impact", MakeImpact},
+    {"gear", MakeGear}, {"rain", MakeRain}, {"music", MakeMusic},
 };
 
 // Every clip has one slot, claimed by whichever thread asks first: the prewarming threads or a

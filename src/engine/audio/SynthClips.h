@@ -8,7 +8,9 @@ namespace sky {
 
 // Every sound of the game is synthesised here on first use; the repository carries no recordings.
 // Known names: "click", "success", "failure", "horn" (loopable), "engine" (loopable, pitch follows
-// the source's pitch), "rain" (loopable), "music" (loopable, about 16 s).
+// the source's pitch; the idle layer), "engine low" and "engine high" (loopable layers under load
+// and near the governor, same base as "engine"), "squeal", "wind" (loopable), "thump", "impact",
+// "gear" (short), "rain" (loopable), "music" (loopable, about 16 s).
 class SynthClips {
 public:
     static constexpr int kSampleRate = 48000;
