@@ -8,6 +8,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/render/Camera.h"
 #include "vehicle/VehicleController.h"
 
 namespace sky {
@@ -165,6 +166,21 @@ void VehicleSounds::LateUpdate() {
     Follow(squeal_.get(), 0.7f * slide, 0.9f + 0.2f * slide);
     const float w = Clamp01((kmh - windFromSpeed) / std::max(windFullSpeed - windFromSpeed, 1.0f));
     Follow(wind_.get(), 0.6f * std::pow(w, 1.5f), 0.8f + 0.6f * w);
+    Place(vc->engineSource());
+    for (Source* s : {low_.get(), high_.get(), squeal_.get(), wind_.get(), events_.get()}) Place(s);
+}
+
+// Each voice sits where its object is, left or right of whoever the active camera looks through;
+// never fully on one side, as a bus is never a point.
+void VehicleSounds::Place(Source* src) {
+    if (!src) return;
+    float pan = 0.0f;
+    if (Camera* cam = Camera::Main()) {
+        const glm::vec3 to = src->transform().position() - cam->transform().position();
+        const float d = glm::length(to);
+        if (d > 0.5f) pan = 0.8f * glm::dot(to / d, cam->transform().right());
+    }
+    if (pan != src->pan()) src->SetPan(pan);
 }
 
 }  // namespace sky

@@ -15,6 +15,7 @@ class VehicleController;
 // "engine high" near the governor; the two upper layers grow with the load on the pedal), tyres
 // squealing while the bus slides sideways or brakes hard at speed, wind rising with speed, and
 // one-shots for a landing after a jump, the body hitting something and each gear change.
+// Each voice is panned by where the bus is seen from the active camera.
 // Every source lives under the bus's "All Audio Sources", so the sound setting and the mixer
 // group that silences the buses apply to all of them.
 class VehicleSounds : public Component {
@@ -53,6 +54,7 @@ private:
     Source* MakeSource(const char* object, const char* clip, bool loop);
     void Follow(Source* src, float volume, float pitch);
     void UpdateEngine(VehicleController& vc);
+    void Place(Source* src);
 
     Ref<Source> low_, high_, squeal_, wind_, events_;
     float weights_[3] = {1.0f, 0.0f, 0.0f};

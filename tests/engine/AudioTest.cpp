@@ -202,6 +202,26 @@ TEST_F(AudioTest, StopFadesOutQuicklyAndPlayStartsAgainFromTheTop) {
     EXPECT_NEAR(restart.L(AudioMixer::kRampFrames + 4), s->clip->sample(AudioMixer::kRampFrames + 4), 1e-6);
 }
 
+// The pan only turns down the side the voice is away from; a centred voice stays at full level.
+TEST_F(AudioTest, PanPlacesAVoiceBetweenTheSpeakers) {
+    struct Case {
+        float pan, left, right;
+    };
+    const Case cases[] = {{0.0f, 0.5f, 0.5f}, {1.0f, 0.0f, 0.5f}, {-0.5f, 0.5f, 0.25f}, {-3.0f, 0.5f, 0.0f}};
+    Source* s = MakeSource(Constant(0.5f, 48000), nullptr, true);
+    s->Play();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pan);
+        s->SetPan(c.pan);
+        Render(mixer, 64);
+        Stereo out = Render(mixer, 64);
+        EXPECT_NEAR(out.L(10), c.left, 1e-4);
+        EXPECT_NEAR(out.R(10), c.right, 1e-4);
+    }
+    s->SetPan(std::nanf(""));
+    EXPECT_EQ(s->pan(), -1.0f);
+}
+
 TEST_F(AudioTest, VolumeAndPitchChangesReachPlayingVoices) {
     Source* s = MakeSource(Ramp(4800), nullptr, true);
     s->Play();

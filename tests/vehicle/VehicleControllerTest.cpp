@@ -16,6 +16,7 @@
 #include "vehicle/VehicleController.h"
 #include "vehicle/VehicleLamps.h"
 #include "vehicle/VehicleSounds.h"
+#include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 
 namespace sky {
@@ -467,6 +468,22 @@ TEST_F(VehicleSoundsTest, LandingsKnocksAndGearChangesEachPlayOnce) {
     RunUntil(3.0, [&] { return sounds->impacts() > 0; });
     EXPECT_EQ(sounds->impacts(), 1);
     EXPECT_EQ(sounds->landings(), 1);
+}
+
+// Seen from a camera looking up the road on its left, the bus is heard on the right, and the other
+// way round.
+TEST_F(VehicleSoundsTest, VoicesArePlacedWhereTheBusIsSeenFrom) {
+    GameObject* eye = engine.CreateObject("Eye");
+    eye->AddComponent<Camera>();
+    for (float side : {-20.0f, 20.0f}) {
+        SCOPED_TRACE(side);
+        eye->transform().localPosition = Pos(bus) + glm::vec3(side, 1.0f, -10.0f);
+        Run(0.2);
+        for (Source* s : {bus->engineSource(), sounds->lowLayer(), sounds->events()}) EXPECT_GT(s->pan() * -side, 0.5f);
+    }
+    eye->transform().localPosition = Pos(bus) + glm::vec3(0.0f, 4.0f, -15.0f);
+    Run(0.2);
+    EXPECT_NEAR(bus->engineSource()->pan(), 0.0f, 0.1f) << "right behind the bus";
 }
 
 // A scene's wheel list: object paths resolve after the file is built.

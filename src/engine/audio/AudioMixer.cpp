@@ -180,6 +180,7 @@ AudioMixer::ChannelId AudioMixer::NewChannel() {
 void AudioMixer::Apply(Voice& v, const ChannelSettings& s) const {
     v.volume = std::isnan(s.volume) ? 0.0f : std::clamp(s.volume, 0.0f, 1.0f);
     v.pitch = std::isnan(s.pitch) ? 1.0f : std::clamp(s.pitch, 0.0f, 3.0f);
+    v.pan = std::isnan(s.pan) ? 0.0f : std::clamp(s.pan, -1.0f, 1.0f);
     // A group of another mixer could die with its engine while our thread still reads it.
     v.group = (s.group && &s.group->mixer() == this) ? s.group : master_;
 }
@@ -268,6 +269,8 @@ void AudioMixer::MixLocked(float* out, int frames) {
         const int64_t n = static_cast<int64_t>(x.samples.size());
         const double step = static_cast<double>(v.pitch) * v.clip->sampleRate / kSampleRate;
         bool finished = false;
+        // A balance rather than a constant-power law: a centred voice keeps its level on both sides.
+        const float left = std::min(1.0f, 1.0f - v.pan), right = std::min(1.0f, 1.0f + v.pan);
         for (int i = 0; i < frames; ++i) {
             if (v.rampLeft > 0) {
                 v.gain += v.rampStep;
@@ -282,8 +285,8 @@ void AudioMixer::MixLocked(float* out, int frames) {
             const float a = x.sample(static_cast<size_t>(idx));
             const float b = idx + 1 < n ? x.sample(static_cast<size_t>(idx) + 1) : (v.loop ? x.sample(0) : 0.0f);
             const float s = (a + (b - a) * frac) * v.gain;
-            out[2 * i] += s;
-            out[2 * i + 1] += s;
+            out[2 * i] += s * left;
+            out[2 * i + 1] += s * right;
             v.position += step;
             if (v.position >= static_cast<double>(n)) {
                 if (!v.loop) {

@@ -2,9 +2,9 @@
 // How scenes name audio
 // ---------------------
 // Clips are synthesised at run time and named by a string: an "AudioSource" component's "clip"
-// field (and any other clip field, such as the sound manager's) holds one of "click", "success",
-// "failure", "horn", "engine", "rain" or "music"; null means no clip. An unknown name fails the
-// scene load with the list of known ones.
+// field (and any other clip field, such as the sound manager's) holds one of the names
+// SynthClips lists ("click", "horn", "engine", "rain", "music" and the rest); null means no clip.
+// An unknown name fails the scene load with the list of known ones.
 // Mixer groups are named by their group name: "output": "GameSound" routes a source into the
 // GameSound group; "" or null routes it straight into "Master". A group field elsewhere (the
 // sound manager's GameSound) takes the same names. The mixer starts with "Master" and
@@ -91,6 +91,7 @@ public:
         float volume = 1.0f;           // [0, 1]
         float pitch = 1.0f;            // playback rate, [0, 3]
         MixerGroup* group = nullptr;   // nullptr: Master
+        float pan = 0.0f;              // -1 left only .. 0 both sides at full level .. +1 right only
     };
     ChannelId NewChannel();
     VoiceId Start(ChannelId channel, ClipRef clip, const ChannelSettings& settings, float volumeScale, bool loop);
@@ -113,6 +114,7 @@ private:
         float volume = 1.0f;
         float scale = 1.0f;
         float pitch = 1.0f;
+        float pan = 0.0f;
         MixerGroup* group = nullptr;
         bool loop = false;
         bool stopping = false;

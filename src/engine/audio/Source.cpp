@@ -54,7 +54,7 @@ AudioMixer* Source::Mixer() {
     return mixer_.get();
 }
 
-AudioMixer::ChannelSettings Source::Settings() const { return {volume_, pitch_, output_.get()}; }
+AudioMixer::ChannelSettings Source::Settings() const { return {volume_, pitch_, output_.get(), pan_}; }
 
 void Source::Push() {
     if (AudioMixer* m = mixer_.get()) m->SetChannel(channel_, Settings());
@@ -79,6 +79,12 @@ void Source::SetVolume(float volume) {
 void Source::SetPitch(float pitch) {
     if (std::isnan(pitch)) return;
     pitch_ = std::clamp(pitch, 0.0f, 3.0f);
+    Push();
+}
+
+void Source::SetPan(float pan) {
+    if (std::isnan(pan)) return;
+    pan_ = std::clamp(pan, -1.0f, 1.0f);
     Push();
 }
 

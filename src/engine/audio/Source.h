@@ -23,6 +23,8 @@ public:
     void SetVolume(float volume);          // [0, 1]
     float pitch() const { return pitch_; }
     void SetPitch(float pitch);            // playback rate, [0, 3]; 1 is the clip as made
+    float pan() const { return pan_; }
+    void SetPan(float pan);                // [-1 left, 1 right]; 0 is centred
     bool playOnAwake() const { return playOnAwake_; }
     void SetPlayOnAwake(bool v) { playOnAwake_ = v; }
     // nullptr routes into Master.
@@ -52,6 +54,7 @@ private:
     bool loop_ = false;
     float volume_ = 1.0f;
     float pitch_ = 1.0f;
+    float pan_ = 0.0f;
     bool playOnAwake_ = false;
     Ref<MixerGroup> output_;
 
