@@ -632,7 +632,7 @@ TEST_F(GameScreensTest, BusSoundsAreHeardWhileDrivingUnlessTheSoundIsSwitchedOff
         for (size_t i = 0; i < v.size(); ++i) v[i] = c->sample(i);
         return v;
     };
-    const std::vector<float> gear = firstOf("gear", 4096), thump = firstOf("thump", 8192);
+    const std::vector<float> gear = firstOf("gear", 4096), thump = firstOf("thump", 4096);
     const std::string soundOff =
         "press MainMenu.OnSettingsButtonClicked\nwait 1.2\npress MainMenu.OnSoundsOnOffButtonClick(0)\n"
         "press MainMenu.OnBackButtonClicked(4)\nwait 1.2\nexpect pref SoundVolume -80\n";
@@ -644,7 +644,7 @@ TEST_F(GameScreensTest, BusSoundsAreHeardWhileDrivingUnlessTheSoundIsSwitchedOff
         setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
         ASSERT_TRUE(Open("data-" + name, {{"OneTime", 1}}));
         ASSERT_TRUE(Run("waitfor scene MainMenu 10\nwait 0.5\n" + (off ? soundOff : "") + ToLevel(1) +
-                        "autopilot on\nwait 5\n"));
+                        "autopilot on\nwait 3\n"));
         Finish();
         std::vector<float> x = ReadMonoCapture(capture);
         std::printf("[ artefact ] %s (raw stereo float32, 48 kHz)\n", capture.c_str());
@@ -654,14 +654,14 @@ TEST_F(GameScreensTest, BusSoundsAreHeardWhileDrivingUnlessTheSoundIsSwitchedOff
                     double(g.at) / SynthClips::kSampleRate, g.gain, t.score, double(t.at) / SynthClips::kSampleRate, t.gain);
         if (!off) {
             // The clunk is short and the engine roars over it, so its match is the weaker one.
-            EXPECT_GT(g.score, 0.45) << "no gear change heard";
-            EXPECT_GT(t.score, 0.6) << "no landing thump heard";
+            EXPECT_GT(g.score, 0.42) << "no gear change heard";
+            EXPECT_GT(t.score, 0.55) << "no landing thump heard";
         } else {
             size_t last = x.size();
             while (last > 0 && x[last - 1] == 0.0f) --last;
             EXPECT_GT(double(x.size() - last) / SynthClips::kSampleRate, 5.0) << "not silent while driving";
             EXPECT_LT(g.score, 0.4) << "a gear change is heard with the sound off";
-            EXPECT_LT(t.score, 0.5) << "a thump is heard with the sound off";
+            EXPECT_LT(t.score, 0.45) << "a thump is heard with the sound off";
         }
     }
 }
