@@ -82,6 +82,18 @@ void CircularLowpass(std::vector<float>& s, double cutoffHz) {
         }
 }
 
+// A seamless loop of band-limited hiss: the difference of two low-passes of the same noise keeps
+// roughly lowHz to highHz; `highPasses` runs the upper one more than once for a softer top.
+std::vector<float> LoopedBandNoise(size_t frames, Noise& noise, double highHz, double lowHz, int highPasses = 1) {
+    std::vector<float> band(frames);
+    for (float& v : band) v = noise.Next();
+    std::vector<float> low = band;
+    for (int i = 0; i < highPasses; ++i) CircularLowpass(band, highHz);
+    CircularLowpass(low, lowHz);
+    for (size_t n = 0; n < frames; ++n) band[n] = band[n] - low[n];
+    return band;
+}
+
 // Starts a noisy loop at a zero crossing: the first play then begins without a pop, and rotating
 // a seamless loop keeps it seamless.
 // Noise crosses zero often, so take the gentlest crossing of all.
@@ -240,17 +252,13 @@ std::vector<float> MakeEngineHigh() {
     const double f0 = 90.0;
     const double harmonics[] = {0.6, 0.7, 0.55, 0.45, 0.35, 0.3, 0.2, 0.15};
     std::vector<float> s(static_cast<size_t>(Frames(1.0)));
-    std::vector<float> hiss(s.size());
     Noise noise(0x41Fu);
-    for (float& g : hiss) g = noise.Next();
-    std::vector<float> low = hiss;
-    CircularLowpass(hiss, 4000.0);
-    CircularLowpass(low, 1500.0);
+    const std::vector<float> hiss = LoopedBandNoise(s.size(), noise, 4000.0, 1500.0);
     for (size_t n = 0; n < s.size(); ++n) {
         double t = n / kRate;
         double v = 0.0;
         for (int k = 0; k < 8; ++k) v += harmonics[k] * Sin()((k + 1) * f0 * t);
-        v += 0.12 * Sin()(2400.0 * t) + 1.5 * (hiss[n] - low[n]);
+        v += 0.12 * Sin()(2400.0 * t) + 1.5 * hiss[n];
         s[n] = static_cast<float>(v);
     }
     RotateToZeroCrossing(s);
@@ -262,18 +270,14 @@ std::vector<float> MakeEngineHigh() {
 // second and the filters run round the loop, so it loops without a seam.
 std::vector<float> MakeSqueal() {
     std::vector<float> s(static_cast<size_t>(Frames(1.0)));
-    std::vector<float> hiss(s.size());
     Noise noise(0x5E1u);
-    for (float& g : hiss) g = noise.Next();
-    std::vector<float> low = hiss;
-    CircularLowpass(hiss, 3500.0);
-    CircularLowpass(low, 900.0);
+    const std::vector<float> hiss = LoopedBandNoise(s.size(), noise, 3500.0, 900.0);
     for (size_t n = 0; n < s.size(); ++n) {
         double t = n / kRate;
         double wobble = 4.0 * Sin()(7.0 * t);
         double v = Sin()(1100.0 * t + wobble) + 0.45 * Sin()(1650.0 * t + 1.5 * wobble) + 0.2 * Sin()(2200.0 * t + 2.0 * wobble);
         v *= 0.8 + 0.2 * Sin()(3.0 * t);
-        v += 1.5 * (hiss[n] - low[n]);
+        v += 1.5 * hiss[n];
         s[n] = static_cast<float>(v);
     }
     RotateToZeroCrossing(s);
@@ -283,16 +287,11 @@ std::vector<float> MakeSqueal() {
 
 // Air rushing past: low rumbling noise with slow gusts over a four-second loop.
 std::vector<float> MakeWind() {
-    std::vector<float> s(static_cast<size_t>(Frames(4.0)));
     Noise noise(0x3A1Du);
-    for (float& v : s) v = noise.Next();
-    std::vector<float> low = s;
-    CircularLowpass(s, 900.0);
-    CircularLowpass(s, 900.0);
-    CircularLowpass(low, 120.0);
+    std::vector<float> s = LoopedBandNoise(static_cast<size_t>(Frames(4.0)), noise, 900.0, 120.0, 2);
     for (size_t n = 0; n < s.size(); ++n) {
         double t = n / kRate;
-        s[n] = static_cast<float>((s[n] - low[n]) * (1.0 + 0.35 * Sin()(0.5 * t) + 0.15 * Sin()(1.25 * t)));
+        s[n] = static_cast<float>(s[n] * (1.0 + 0.35 * Sin()(0.5 * t) + 0.15 * Sin()(1.25 * t)));
     }
     RotateToZeroCrossing(s);
     Normalise(s, 0.35f);
@@ -362,16 +361,11 @@ std::vector<float> MakeGear() {
 
 std::vector<float> MakeRain() {
     const double length = 4.0;
-    std::vector<float> s(static_cast<size_t>(Frames(length)));
     Noise noise(0x5A1Au);
-    for (float& v : s) v = noise.Next();
-    // Band-limit the hiss: the difference of two low-passes keeps roughly 400 Hz to 5 kHz.
-    std::vector<float> low = s;
-    CircularLowpass(s, 5000.0);
-    CircularLowpass(low, 400.0);
+    std::vector<float> s = LoopedBandNoise(static_cast<size_t>(Frames(length)), noise, 5000.0, 400.0);
     for (size_t n = 0; n < s.size(); ++n) {
         double t = n / kRate;
-        s[n] = static_cast<float>((s[n] - low[n]) * (1.0 + 0.2 * Sin()(0.5 * t)));
+        s[n] = static_cast<float>(s[n] * (1.0 + 0.2 * Sin()(0.5 * t)));
     }
     Normalise(s, 1.0f);
     for (float& v : s) v *= 0.5f;
