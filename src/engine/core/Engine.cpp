@@ -13,8 +13,10 @@
 #include "engine/platform/MainThreadQueue.h"
 #include "engine/platform/PreferenceStore.h"
 #include "engine/platform/Screen.h"
+#include "engine/render/MeshLibrary.h"
 #include "engine/render/Overlay.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/TextureLibrary.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/time/DeviceClock.h"
 #include "engine/tween/TweenManager.h"
@@ -44,6 +46,8 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
     input_ = std::make_unique<Input>();
     ui_ = std::make_unique<UiSystem>(*this);
     audio_ = std::make_unique<AudioMixer>();
+    meshes_ = std::make_unique<MeshLibrary>();
+    textures_ = std::make_unique<TextureLibrary>();
     screen_ = std::make_unique<Screen>();
     application_ = std::make_unique<Application>();
     java_ = java::CreateDesktopBridge(*this);

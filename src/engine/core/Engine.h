@@ -25,6 +25,8 @@ class Screen;
 class Application;
 class DeviceClock;
 class Overlay;
+class MeshLibrary;
+class TextureLibrary;
 namespace java {
 class Bridge;
 }
@@ -114,6 +116,9 @@ public:
     Application& application() { return *application_; }
     java::Bridge& javaBridge() { return *java_; }
     DeviceClock& clock() { return *clock_; }
+    // Meshes and textures made while the game runs (see MeshLibrary.h), kept for the engine's life.
+    MeshLibrary& meshes() { return *meshes_; }
+    TextureLibrary& textures() { return *textures_; }
     Renderer* renderer() { return renderer_; }
     void SetRenderer(Renderer* r) { renderer_ = r; }
     void SetJavaBridge(std::unique_ptr<java::Bridge> b);
@@ -157,6 +162,8 @@ private:
     std::unique_ptr<Application> application_;
     std::unique_ptr<java::Bridge> java_;
     std::unique_ptr<DeviceClock> clock_;
+    std::unique_ptr<MeshLibrary> meshes_;
+    std::unique_ptr<TextureLibrary> textures_;
     Renderer* renderer_ = nullptr;
     std::vector<Overlay*> overlays_;
 

@@ -14,6 +14,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/GlUtil.h"
 #include "engine/render/Light.h"
+#include "engine/render/MeshLibrary.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/PrimitiveMeshes.h"
 #include "engine/render/RainEmitter.h"
@@ -399,7 +400,7 @@ bool GlRenderer::Init(std::string* error) {
         glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshData::Vertex),
                               reinterpret_cast<void*>(offsetof(MeshData::Vertex, normal)));
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint16_t)),
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)),
                      data.indices.data(), GL_STATIC_DRAW);
         m.indexCount = static_cast<GLsizei>(data.indices.size());
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
@@ -591,7 +592,7 @@ void GlRenderer::DrawBucket(int kind, size_t count, size_t offset) {
                           reinterpret_cast<void*>(at + offsetof(Instance, color)));
     glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
                           reinterpret_cast<void*>(at + offsetof(Instance, emissivePattern)));
-    glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(count));
+    glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));
     ++stats_.drawCalls;
 }
 
@@ -729,6 +730,7 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
     };
     for (MeshRenderer* mr : engine.FindObjectsOfType<MeshRenderer>()) {
         if (!mr->isActiveAndEnabled()) continue;
+        if (MeshLibrary::IsMadeName(mr->mesh)) continue;  // made meshes are not drawn yet
         glm::mat4 m = mr->transform().WorldMatrix();
         float s = std::max({glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))});
         glm::vec3 c(m[3]);

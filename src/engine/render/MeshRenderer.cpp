@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "engine/render/MeshLibrary.h"
+
 namespace sky {
 
 namespace {
@@ -25,6 +27,7 @@ void LoadName(std::string& out, const Json& j, const std::array<std::string_view
 }  // namespace
 
 bool MeshRenderer::IsKnownMesh(const std::string& name) {
+    if (MeshLibrary::IsMadeName(name)) return true;
     for (auto n : kMeshes)
         if (n == name) return true;
     return false;
@@ -40,7 +43,12 @@ void MeshRenderer::Reflect(TypeBuilder<MeshRenderer>& t) {
     // A misspelt mesh or pattern would otherwise draw silently wrong; make it a load error.
     t.Custom(
          "mesh", "mesh name",
-         [](MeshRenderer& m, const Json& j, LoadContext&) { LoadName(m.mesh, j, kMeshes, "mesh"); },
+         [](MeshRenderer& m, const Json& j, LoadContext&) {
+             if (j.is_string() && MeshLibrary::IsMadeName(j.get<std::string>()))
+                 m.mesh = j.get<std::string>();
+             else
+                 LoadName(m.mesh, j, kMeshes, "mesh");
+         },
          [](MeshRenderer& d, const MeshRenderer& s, const CloneMap&) { d.mesh = s.mesh; })
         .Field("color", &MeshRenderer::color)
         .Field("emissive", &MeshRenderer::emissive)
@@ -48,6 +56,8 @@ void MeshRenderer::Reflect(TypeBuilder<MeshRenderer>& t) {
             "pattern", "pattern name",
             [](MeshRenderer& m, const Json& j, LoadContext&) { LoadName(m.pattern, j, kPatterns, "pattern"); },
             [](MeshRenderer& d, const MeshRenderer& s, const CloneMap&) { d.pattern = s.pattern; })
+        .Field("texture", &MeshRenderer::texture)
+        .Field("textureScale", &MeshRenderer::textureScale)
         .Field("castShadows", &MeshRenderer::castShadows);
 }
 

@@ -12,16 +12,16 @@ constexpr float kPi = 3.14159265358979f;
 // A flat quad from four corners in order around it; the normal follows the right-hand rule.
 void Quad(MeshData& m, glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d) {
     glm::vec3 n = glm::normalize(glm::cross(b - a, c - a));
-    auto base = static_cast<uint16_t>(m.vertices.size());
+    auto base = static_cast<uint32_t>(m.vertices.size());
     for (auto p : {a, b, c, d}) m.vertices.push_back({p, n});
-    for (int i : {0, 2, 1, 0, 3, 2}) m.indices.push_back(static_cast<uint16_t>(base + i));
+    for (int i : {0, 2, 1, 0, 3, 2}) m.indices.push_back(static_cast<uint32_t>(base + i));
 }
 
 void Tri(MeshData& m, glm::vec3 a, glm::vec3 b, glm::vec3 c) {
     glm::vec3 n = glm::normalize(glm::cross(b - a, c - a));
-    auto base = static_cast<uint16_t>(m.vertices.size());
+    auto base = static_cast<uint32_t>(m.vertices.size());
     for (auto p : {a, b, c}) m.vertices.push_back({p, n});
-    for (int i : {0, 2, 1}) m.indices.push_back(static_cast<uint16_t>(base + i));
+    for (int i : {0, 2, 1}) m.indices.push_back(static_cast<uint32_t>(base + i));
 }
 
 MeshData Box() {
@@ -64,13 +64,13 @@ MeshData Cylinder() {
     };
     for (int i = 0; i < segments; ++i) {
         glm::vec2 p0 = ring(i), p1 = ring(i + 1);
-        auto base = static_cast<uint16_t>(m.vertices.size());
+        auto base = static_cast<uint32_t>(m.vertices.size());
         glm::vec3 n0 = glm::normalize(glm::vec3(p0.x, 0, p0.y)), n1 = glm::normalize(glm::vec3(p1.x, 0, p1.y));
         m.vertices.push_back({{p0.x, -h, p0.y}, n0});
         m.vertices.push_back({{p1.x, -h, p1.y}, n1});
         m.vertices.push_back({{p1.x, h, p1.y}, n1});
         m.vertices.push_back({{p0.x, h, p0.y}, n0});
-        for (int k : {0, 1, 2, 0, 2, 3}) m.indices.push_back(static_cast<uint16_t>(base + k));
+        for (int k : {0, 1, 2, 0, 2, 3}) m.indices.push_back(static_cast<uint32_t>(base + k));
         Tri(m, {0, h, 0}, {p1.x, h, p1.y}, {p0.x, h, p0.y});
         Tri(m, {0, -h, 0}, {p0.x, -h, p0.y}, {p1.x, -h, p1.y});
     }
@@ -90,10 +90,10 @@ MeshData Sphere() {
     }
     for (int y = 0; y < rings; ++y)
         for (int x = 0; x < segments; ++x) {
-            auto a = static_cast<uint16_t>(y * (segments + 1) + x);
-            auto b = static_cast<uint16_t>(a + segments + 1);
-            for (uint16_t i : {a, static_cast<uint16_t>(a + 1), b, static_cast<uint16_t>(a + 1),
-                               static_cast<uint16_t>(b + 1), b})
+            auto a = static_cast<uint32_t>(y * (segments + 1) + x);
+            auto b = static_cast<uint32_t>(a + segments + 1);
+            for (uint32_t i : {a, static_cast<uint32_t>(a + 1), b, static_cast<uint32_t>(a + 1),
+                               static_cast<uint32_t>(b + 1), b})
                 m.indices.push_back(i);
         }
     return m;

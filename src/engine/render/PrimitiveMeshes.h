@@ -1,22 +1,12 @@
 #pragma once
-#include <cstdint>
-#include <glm/glm.hpp>
 #include <string>
-#include <vector>
+
+#include "engine/render/MeshData.h"
 
 namespace sky {
 
-// CPU-side geometry of the built-in primitives (see MeshRenderer.h for their shapes), built once
-// and uploaded by the renderer. Triangles wind clockwise seen from outside, as a left-handed,
-// +Z-forward world expects.
-struct MeshData {
-    struct Vertex {
-        glm::vec3 position;
-        glm::vec3 normal;
-    };
-    std::vector<Vertex> vertices;
-    std::vector<uint16_t> indices;
-};
+// The built-in primitives (see MeshRenderer.h for their shapes), built once and uploaded by the
+// renderer.
 
 enum class PrimitiveMesh { Box, Cylinder, Wedge, Plane, Sphere, Count };
 
