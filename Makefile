@@ -6,7 +6,7 @@ JOBS   ?= $(shell nproc)
 # The build tool under cmake would otherwise name every folder it enters and leaves.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: help setup build play test test-asan check sanitize fuzz soak demo bench clean
+.PHONY: help setup build play test test-asan check sanitize fuzz soak demo bench bench-peers clean
 
 help:
 	@echo "make play       build what is missing and start the game"
@@ -16,6 +16,7 @@ help:
 	@echo "make soak       an hour of simulated play: memory growth, error lines, leaks"
 	@echo "make demo       the built-in demo session in a virtual window, screenshots in out/demo/"
 	@echo "make bench      the benchmarks"
+	@echo "make bench-peers  skybus beside a peer game (installed from Debian if missing), interleaved"
 	@echo "make clean      remove the build folders"
 
 setup:
@@ -64,6 +65,10 @@ demo: setup
 
 bench: setup
 	@scripts/bench $(BUILD)
+
+bench-peers: setup
+	@scripts/setup --packages-only --list scripts/packages-peers.txt
+	@xvfb-run -a -s "-screen 0 1280x720x24" $(BUILD)/bench/bench_peers
 
 clean:
 	rm -rf build
