@@ -9,6 +9,7 @@
 
 #include "engine/platform/InputFile.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/Threads.h"
 
 namespace sky::ads {
 
@@ -331,6 +332,9 @@ void Sdk::Start() {
     if (running_) return;
     running_ = true;
     stopping_ = false;
+    // Without threads the queue is worked through by WaitIdle, which the frame calls every tick:
+    // a timer on the main thread in place of the worker.
+    if constexpr (!kHaveThreads) return;
     worker_ = std::thread([this] { WorkerLoop(); });
     workerId_ = worker_.get_id();
 }
@@ -346,7 +350,7 @@ void Sdk::Stop() {
         stopping_ = true;
     }
     wake_.notify_all();
-    worker_.join();
+    if (worker_.joinable()) worker_.join();
     {
         std::lock_guard<std::mutex> lock(mutex);
         running_ = false;
@@ -360,6 +364,10 @@ void Sdk::Stop() {
 
 void Sdk::WaitIdle() {
     if (OnWorker()) return;
+    if constexpr (!kHaveThreads) {
+        RunQueuedHere();
+        return;
+    }
     std::unique_lock<std::mutex> lock(mutex);
     if (!running_) return;
     // A handler that blocks on the frame thread would hang the game here; give up and say so.
@@ -383,6 +391,19 @@ void Sdk::WorkerLoop() {
     }
     busy_ = false;
     idle_.notify_all();
+}
+
+void Sdk::RunQueuedHere() {
+    std::unique_lock<std::mutex> lock(mutex);
+    // Only the jobs queued so far: what their events queue in turn waits for the next tick, as it
+    // would wait for the worker's next turn.
+    for (size_t n = jobs_.size(); n > 0 && running_ && !jobs_.empty(); --n) {
+        Job job = std::move(jobs_.front());
+        jobs_.pop_front();
+        lock.unlock();
+        RunJob(job);
+        lock.lock();
+    }
 }
 
 void Sdk::RunJob(Job& job) {

@@ -150,6 +150,7 @@ private:
         Reward reward;
     };
     void WorkerLoop();
+    void RunQueuedHere();
     void RunJob(Job& job);
     void Raise(const Job& job);
 

@@ -1,6 +1,7 @@
 #include "app/Frontend.h"
 
 #include "app/Window.h"
+#include "backends/desktop/DesktopPlatform.h"
 #include "engine/audio/AudioMixer.h"
 #include "engine/core/Engine.h"
 #include "engine/platform/Log.h"
@@ -59,6 +60,7 @@ void PrepareFrontend(bool headless) {
 
 std::unique_ptr<Frontend> CreateFrontend(Engine& engine, bool headless, const std::filesystem::path& screenshotDir,
                                          std::string* error) {
+    InstallDesktopPlatform(engine);
     if (headless) return std::make_unique<HeadlessFrontend>(engine);
     auto w = std::make_unique<WindowFrontend>(engine);
     if (!w->Open(screenshotDir, error)) return nullptr;

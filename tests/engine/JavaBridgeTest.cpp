@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cstdlib>
 
 #include "engine/core/Engine.h"
+#include "engine/platform/Application.h"
 #include "engine/platform/JavaBridge.h"
 #include "engine/platform/Log.h"
 #include "engine/render/Overlay.h"
@@ -68,21 +67,23 @@ TEST_F(JavaBridgeTest, SettersReturnTheIntentItself) {
     EXPECT_EQ(bridge.lastSharedText(), "hi");
 }
 
-TEST_F(JavaBridgeTest, ShareWithAWindowFillsTheClipboard) {
-    const char* old = std::getenv("SDL_VIDEODRIVER");
-    std::string saved = old ? old : "";
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    if (old) setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
-    else unsetenv("SDL_VIDEODRIVER");
-    if (!up) GTEST_SKIP() << "no SDL video driver: " << SDL_GetError();
+TEST_F(JavaBridgeTest, AShareSheetTakesTheTextInsteadOfTheClipboard) {
+    std::vector<std::string> sheet, clipboard;
+    engine.application().SetShareSheet([&](const std::string& subject, const std::string& text) {
+        sheet.push_back(subject + "|" + text);
+        return true;
+    });
+    engine.application().SetClipboard([&](const std::string& text) { clipboard.push_back(text); return true; });
+    Share("Subject", "Title", "Drive!");
+    EXPECT_EQ(sheet, std::vector<std::string>{"Subject|Drive!"});
+    EXPECT_TRUE(clipboard.empty());
+    EXPECT_FALSE(bridge.notice().visible()) << "the sheet is the feedback";
 
-    Share("Subject", "Title", "Drive the sky bus! https://example.org/skybus");
-    char* clip = SDL_GetClipboardText();
-    std::string copied = clip ? clip : "";
-    SDL_free(clip);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    EXPECT_EQ(copied, "Drive the sky bus! https://example.org/skybus");
+    // A sheet that declines (none on this device, or the player closed it) leaves the clipboard.
+    engine.application().SetShareSheet([](const std::string&, const std::string&) { return false; });
+    Share("Subject", "Title", "Again");
+    EXPECT_EQ(clipboard, std::vector<std::string>{"Again"});
+    EXPECT_TRUE(bridge.notice().visible());
     EXPECT_TRUE(log.Contains("text copied to the clipboard"));
 }
 

@@ -1,12 +1,11 @@
 #include "engine/audio/AudioMixer.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cmath>
 
 #include "engine/core/Engine.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/Threads.h"
 
 namespace sky {
 
@@ -68,11 +67,15 @@ bool AudioMixer::GetFloat(const std::string& parameter, float& db) const {
 
 // ---- output ------------------------------------------------------------------------------------
 
-void AudioMixer::DeviceCallback(void* self, uint8_t* stream, int len) {
+void AudioMixer::DeviceCallback(void* self, float* out, int frames) {
     auto* mixer = static_cast<AudioMixer*>(self);
-    const int frames = len / static_cast<int>(sizeof(float) * kChannels);
     std::lock_guard<std::mutex> lock(mixer->mutex_);
-    mixer->MixLocked(reinterpret_cast<float*>(stream), frames);
+    mixer->MixLocked(out, frames);
+}
+
+void AudioMixer::SetDevice(std::unique_ptr<AudioDevice> device) {
+    CloseDevice();
+    backend_ = std::move(device);
 }
 
 void AudioMixer::JoinOpener() {
@@ -85,48 +88,34 @@ bool AudioMixer::OpenDevice() {
 }
 
 void AudioMixer::OpenDeviceAsync() {
-    if (device_ || opener_.joinable()) return;
+    if (device_ || opener_.joinable() || !backend_) return;
+    if constexpr (!kHaveThreads) {
+        OpenDeviceNow();
+        return;
+    }
     opener_ = std::thread([this] {
         OpenDeviceNow();
-        // SDL keeps its error text per thread and frees it only for threads of its own.
-        SDL_TLSCleanup();
+        backend_->EndOpenerThread();
     });
 }
 
 bool AudioMixer::OpenDeviceNow() {
     if (device_) return true;
-    if (!sdlAudioInit_) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            Log(std::string("audio: no output device (") + SDL_GetError() + "), playing silently");
-            return false;
-        }
-        sdlAudioInit_ = true;
+    if (!backend_) {
+        Log("audio: no output device (none on this platform), playing silently");
+        return false;
     }
-    SDL_AudioSpec want{};
-    want.freq = kSampleRate;
-    want.format = AUDIO_F32SYS;
-    want.channels = kChannels;
-    want.samples = kDeviceFrames;
-    want.callback = &AudioMixer::DeviceCallback;
-    want.userdata = this;
-    SDL_AudioSpec have{};
-    // No changes allowed: SDL converts to whatever the hardware wants, so the callback always
-    // sees the format it mixes and a disk capture has the documented layout.
-    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (id == 0) {
-        Log(std::string("audio: no output device (") + SDL_GetError() + "), playing silently");
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        sdlAudioInit_ = false;
+    std::string error;
+    if (!backend_->Open(kSampleRate, kChannels, kDeviceFrames, &AudioMixer::DeviceCallback, this, error)) {
+        Log("audio: no output device (" + error + "), playing silently");
         return false;
     }
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        device_ = id;
+        device_ = true;
         mode_ = Mode::Device;
     }
-    SDL_PauseAudioDevice(id, 0);
-    const char* driver = SDL_GetCurrentAudioDriver();
-    Log(std::string("audio: output through ") + (driver ? driver : "SDL") + " at 48000 Hz");
+    Log("audio: output through " + backend_->Describe() + " at 48000 Hz");
     return true;
 }
 
@@ -134,14 +123,10 @@ void AudioMixer::CloseDevice() {
     JoinOpener();
     if (device_) {
         // Not under our mutex: closing waits for a running callback, which takes it.
-        SDL_CloseAudioDevice(device_);
+        backend_->Close();
         std::lock_guard<std::mutex> lock(mutex_);
-        device_ = 0;
+        device_ = false;
         if (mode_ == Mode::Device) mode_ = Mode::Silent;
-    }
-    if (sdlAudioInit_) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        sdlAudioInit_ = false;
     }
 }
 

@@ -12,11 +12,11 @@
 // existing group fails the load, so a typo cannot quietly bypass the sound setting.
 //
 // Threads: sources, groups and parameters are changed on the main thread; the device callback
-// mixes on SDL's audio thread; OpenDeviceAsync opens the device on a short-lived thread. Everything the two share sits behind the mixer's own mutex, taken
-// inside these calls; callers never lock.
+// mixes on the device's thread; OpenDeviceAsync opens the device on a short-lived thread. Everything
+// the two share sits behind the mixer's own mutex, taken inside these calls; callers never lock.
 //
-// Device output: stereo interleaved 32-bit float at 48 kHz in blocks of 512 frames. With
-// SDL_AUDIODRIVER=disk SDL writes exactly that, raw, to the file named by SDL_DISKAUDIOFILE.
+// Device output: stereo interleaved 32-bit float at 48 kHz in blocks of 512 frames, handed to the
+// AudioDevice the platform set (the desktop's can capture exactly that to a file for tests).
 
 #include <atomic>
 #include <cstdint>
@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/audio/AudioDevice.h"
 #include "engine/audio/Clip.h"
 #include "engine/audio/MixerGroup.h"
 #include "engine/core/Ref.h"
@@ -66,15 +67,17 @@ public:
     bool GetFloat(const std::string& parameter, float& db) const;
 
     // ---- output ---------------------------------------------------------------------------
-    // Opens SDL's default output. When none opens, logs one line and returns false; the game
-    // then plays silently. Initialises SDL's audio subsystem itself.
+    // The platform's output; without one, OpenDevice logs a line and the game plays silently.
+    void SetDevice(std::unique_ptr<AudioDevice> device);
+    // Opens the platform's output. When none opens, logs one line and returns false; the game
+    // then plays silently.
     bool OpenDevice();
     // The same on a thread of its own, returning at once: probing the drivers takes a tenth of a
     // second, which the game's start should not wait for. Playback is silent (but advancing)
     // until the device is open. OpenDevice and CloseDevice wait for a pending opening first.
     void OpenDeviceAsync();
     void CloseDevice();
-    bool deviceOpen() const { return device_.load() != 0; }
+    bool deviceOpen() const { return device_.load(); }
 
     // Mixes the next `frames` stereo frames into out (2 * frames floats). From the first call
     // on, Update no longer advances playback: only these calls (and a device) do. For tests and
@@ -124,7 +127,7 @@ private:
         float rampStep = 0.0f;
         int rampLeft = 0;
     };
-    static void DeviceCallback(void* self, uint8_t* stream, int len);
+    static void DeviceCallback(void* self, float* out, int frames);
     bool OpenDeviceNow();
     void JoinOpener();
     void MixLocked(float* out, int frames);
@@ -140,8 +143,8 @@ private:
     ChannelId nextChannel_ = 1;
     Mode mode_ = Mode::Silent;
     double silentCarry_ = 0.0;  // fractional frames Update could not advance yet
-    std::atomic<uint32_t> device_{0};
-    bool sdlAudioInit_ = false;  // only touched by whoever opens or closes, never both at once
+    std::unique_ptr<AudioDevice> backend_;
+    std::atomic<bool> device_{false};
     std::thread opener_;
 };
 

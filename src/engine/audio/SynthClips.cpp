@@ -9,6 +9,8 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/platform/Threads.h"
+
 namespace sky {
 namespace {
 
@@ -572,6 +574,7 @@ void SynthClips::PrewarmAsync() {
     std::lock_guard<std::mutex> lock(lib.mutex);
     if (lib.prewarmed) return;
     lib.prewarmed = true;
+    if constexpr (!kHaveThreads) return;  // each clip is then made when first asked for
     // The music is the first scene's and by far the longest, so it gets a thread of its own; the
     // short effects share a second one and are ready long before the menu can play them.
     const size_t music = Index("music");

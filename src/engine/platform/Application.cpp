@@ -1,7 +1,5 @@
 #include "engine/platform/Application.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cctype>
 
@@ -25,12 +23,8 @@ bool Application::OpenURL(const std::string& url) {
     }
     opened_.push_back(url);
     Log("opening " + url);
-    if (opener_) {
-        opener_(url);
-    } else if (SDL_OpenURL(url.c_str()) != 0) {
-        // SDL starts the desktop's opener directly, without a shell.
-        Log(std::string("could not open the address: ") + SDL_GetError());
-    }
+    std::string error = "no opener on this platform";
+    if (!opener_ || !opener_(url, error)) Log("could not open the address: " + error);
     return true;
 }
 

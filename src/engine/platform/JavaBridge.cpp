@@ -1,10 +1,9 @@
 #include "engine/platform/JavaBridge.h"
 
-#include <SDL.h>
-
 #include <utility>
 
 #include "engine/core/Engine.h"
+#include "engine/platform/Application.h"
 #include "engine/platform/Log.h"
 #include "engine/render/Overlay.h"
 #include "engine/time/Time.h"
@@ -273,8 +272,12 @@ private:
 
 void DesktopBridge::Model::Share(const std::string& subject, const std::string& text) {
     lastSharedText = text;
-    // Without a window there is no clipboard to talk to, and asking SDL would fail noisily.
-    bool copied = SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_SetClipboardText(text.c_str()) == 0;
+    // A share sheet (the browser's, on a phone) takes the text itself; otherwise the clipboard.
+    if (engine.application().ShareText(subject, text)) {
+        Log(std::string("Share: \"") + subject + "\" - handed to the share sheet: " + text);
+        return;
+    }
+    bool copied = engine.application().CopyText(text);
     if (!noticeRegistered) {
         engine.AddOverlay(&notice);
         noticeRegistered = true;

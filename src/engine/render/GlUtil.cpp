@@ -18,7 +18,9 @@ float Noise(vec2 p) {
 )";
 
 namespace {
-GLuint Compile(GLenum stage, const char* source, std::string* log) {
+GLuint Compile(GLenum stage, const char* written, std::string* log) {
+    const std::string prepared = ForDialect(written, kDialect);
+    const char* source = prepared.c_str();
     GLuint s = glCreateShader(stage);
     glShaderSource(s, 1, &source, nullptr);
     glCompileShader(s);

@@ -14,6 +14,7 @@
 
 #include "engine/platform/InputFile.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/Threads.h"
 
 namespace sky {
 
@@ -151,7 +152,9 @@ private:
 
 }  // namespace
 
-ScreenshotWriter::ScreenshotWriter() : thread_([this] { Run(); }) {}
+ScreenshotWriter::ScreenshotWriter() {
+    if constexpr (kHaveThreads) thread_ = std::thread([this] { Run(); });
+}
 
 ScreenshotWriter::~ScreenshotWriter() {
     {
@@ -159,7 +162,7 @@ ScreenshotWriter::~ScreenshotWriter() {
         stop_ = true;
     }
     wake_.notify_all();
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
 }
 
 bool ScreenshotWriter::IsPlainName(const std::string& name, std::string* why) {
@@ -185,6 +188,10 @@ bool ScreenshotWriter::Enqueue(std::filesystem::path file, int width, int height
         std::lock_guard<std::mutex> lock(mutex_);
         ++failed_;
         return false;
+    }
+    if (!thread_.joinable()) {
+        Finish({std::move(file), width, height, std::move(pixels)});
+        return true;
     }
     {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -266,13 +273,17 @@ void ScreenshotWriter::Run() {
             busy_ = true;
         }
         room_.notify_all();
-        std::string why;
-        const bool ok = Write(job, &why);
-        job.pixels = {};
-        Log(ok ? "screenshot written: " + job.file.string() : "screenshot failed: " + job.file.string() + ": " + why);
-        std::lock_guard<std::mutex> lock(mutex_);
-        (ok ? written_ : failed_)++;
+        Finish(std::move(job));
     }
+}
+
+void ScreenshotWriter::Finish(Job job) {
+    std::string why;
+    const bool ok = Write(job, &why);
+    job.pixels = {};
+    Log(ok ? "screenshot written: " + job.file.string() : "screenshot failed: " + job.file.string() + ": " + why);
+    std::lock_guard<std::mutex> lock(mutex_);
+    (ok ? written_ : failed_)++;
 }
 
 }  // namespace sky

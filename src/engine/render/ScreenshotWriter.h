@@ -49,6 +49,8 @@ private:
     };
     void Run();
     static bool Write(const Job& job, std::string* why);
+    // Writes one shot and counts it, on the writer thread or, without threads, at once.
+    void Finish(Job job);
 
     mutable std::mutex mutex_;
     std::condition_variable wake_, idle_, room_;

@@ -2,7 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <vector>
-#include <epoxy/gl.h>
+#include "engine/render/GlApi.h"
 #include <glm/glm.hpp>
 
 #include "engine/render/SkyMaterial.h"

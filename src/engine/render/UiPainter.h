@@ -1,6 +1,6 @@
 #pragma once
 #include <array>
-#include <epoxy/gl.h>
+#include "engine/render/GlApi.h"
 #include <glm/glm.hpp>
 #include <optional>
 #include <string>
