@@ -13,10 +13,12 @@
 #include "engine/render/Camera.h"
 #include "engine/render/GlRenderer.h"
 #include "engine/render/Light.h"
+#include "engine/render/MeshLibrary.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RainEmitter.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/SkyMaterial.h"
+#include "engine/render/TextureLibrary.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -177,6 +179,99 @@ TEST_F(RendererTest, ScreenshotShowsWorldSkyAndUiWhereTheyBelong) {
             if (Brightness(pic.At(x, y)) > 235) ++white;
     EXPECT_GT(white, total / 40) << "text missing";
     EXPECT_LT(white, total / 2) << "text drawn as a block";
+}
+
+// A quad of `size` in X/Y facing -Z (towards the camera), uv (0, 0) at its top-left corner.
+MeshData Quad(glm::vec2 size, glm::u8vec4 color) {
+    MeshData m;
+    const glm::vec2 h = size * 0.5f;
+    m.vertices = {{{-h.x, h.y, 0}, {0, 0, -1}, {0, 0}, color},
+                  {{h.x, h.y, 0}, {0, 0, -1}, {1, 0}, color},
+                  {{-h.x, -h.y, 0}, {0, 0, -1}, {0, 1}, color},
+                  {{h.x, -h.y, 0}, {0, 0, -1}, {1, 1}, color}};
+    // Clockwise seen from -Z.
+    m.indices = {0, 1, 2, 2, 1, 3};
+    return m;
+}
+
+// Made meshes, a made texture and a see-through pane, straight into the window (quality 0) and
+// through the multisampled target (quality 1): a vertex-coloured quad shows its paint and follows
+// its mesh being made again and removed, a hundred copies cost no more draws than one, a textured
+// quad shows its texture the right way up, and the red box and the sky show tinted through glass.
+TEST_F(RendererTest, MadeMeshesTexturesAndGlassShowAsMade) {
+    ASSERT_TRUE(engine->meshes().Add("test/quad", Quad({1.6f, 1.6f}, {40, 230, 60, 255})));
+    GameObject* made = Mesh("Made", "test/quad", {-3.2f, 1.2f, -1}, {1, 1, 1}, {1, 1, 1, 1});
+
+    TextureImage stripes{4, 4, {}};  // top half yellow, bottom half blue
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            for (uint8_t c : y < 2 ? std::array<uint8_t, 4>{240, 220, 20, 255} : std::array<uint8_t, 4>{30, 60, 240, 255})
+                stripes.rgba.push_back(c);
+    ASSERT_TRUE(engine->textures().Add("test/stripes", stripes));
+    ASSERT_TRUE(engine->meshes().Add("test/white", Quad({1.6f, 1.6f}, {255, 255, 255, 255})));
+    GameObject* textured = Mesh("Textured", "test/white", {3.2f, 1.2f, -1}, {1, 1, 1}, {1, 1, 1, 1});
+    textured->GetComponent<MeshRenderer>()->texture = "test/stripes";
+
+    const glm::vec2 madeAt = Project({-3.2f, 1.2f, -1}), yellowAt = Project({3.2f, 1.6f, -1}),
+                    blueAt = Project({3.2f, 0.8f, -1});
+    // Through the pane: the box's left half, and the sky above it.
+    const glm::vec2 glassBoxAt = Project({-0.5f, 1, -1}), plainBoxAt = Project({0.5f, 1, -1}),
+                    glassSkyAt = Project({-1, 5.5f, -3});
+    auto pane = [&](bool on) {
+        if (on) {
+            GameObject* g = Mesh("Glass", "plane", {-1, 3, -3}, {2, 1, 6}, {0.2f, 0.9f, 0.3f, 0.4f});
+            g->transform().localRotation = glm::angleAxis(glm::radians(-90.0f), glm::vec3(1, 0, 0));
+        } else if (GameObject* g = engine->FindPath("Glass")) {
+            engine->Destroy(g);
+        }
+    };
+    for (int q : {0, 1}) {
+        SCOPED_TRACE("quality " + std::to_string(q));
+        engine->screen().SetQualityLevel(q);
+        ASSERT_TRUE(engine->meshes().Add("test/quad", Quad({1.6f, 1.6f}, {40, 230, 60, 255})));
+        Picture clear = Capture("made-q" + std::to_string(q));
+        const glm::vec3 green = clear.Around(madeAt, 3);
+        EXPECT_GT(green.g, 1.6f * green.r) << "vertex colour lost";
+        EXPECT_GT(green.g, 1.6f * green.b);
+        const glm::vec3 yellow = clear.Around(yellowAt, 3), blue = clear.Around(blueAt, 3);
+        EXPECT_GT(yellow.r, yellow.b + 60) << "texture's top row not at uv 0";
+        EXPECT_GT(blue.b, blue.r + 60) << "texture's bottom row not at uv 1";
+
+        pane(true);
+        Picture glass = Capture("glass-q" + std::to_string(q));
+        EXPECT_EQ(window.renderer()->stats().seeThrough, 1);
+        const glm::vec3 through = glass.Around(glassBoxAt, 3), bare = glass.Around(plainBoxAt, 3);
+        const glm::vec3 before = clear.Around(glassBoxAt, 3);
+        EXPECT_GT(bare.r, 1.8f * bare.g) << "the box beside the pane is not red";
+        EXPECT_GT(through.g, before.g + 20) << "the pane does not tint the box";
+        EXPECT_GT(through.r, before.r * 0.45f) << "the box does not show through the pane";
+        const glm::vec3 sky = clear.Around(glassSkyAt, 3), skyThrough = glass.Around(glassSkyAt, 3);
+        EXPECT_GT(skyThrough.g, sky.g * 0.6f) << "the sky behind the pane is gone";
+        EXPECT_GT(skyThrough.g - skyThrough.r, sky.g - sky.r + 5) << "the pane does not tint the sky";
+        EXPECT_LT(Brightness(skyThrough), Brightness(sky) - 15) << "the pane is not drawn over the sky";
+        pane(false);
+
+        // Made again in red, then removed: drawn as it is now, then not at all.
+        ASSERT_TRUE(engine->meshes().Add("test/quad", Quad({1.6f, 1.6f}, {230, 40, 40, 255})));
+        const glm::vec3 red = Capture("remade-q" + std::to_string(q)).Around(madeAt, 3);
+        EXPECT_GT(red.r, 1.6f * red.g) << "still drawn from the old mesh";
+        engine->meshes().Remove("test/quad");
+        const glm::vec3 gone = Capture("removed-q" + std::to_string(q)).Around(madeAt, 3);
+        EXPECT_LT(gone.r, 1.3f * gone.g) << "drawn after its mesh went";
+    }
+    made->SetActive(false);
+
+    // A row of copies of one mesh: one instanced draw, not one each.
+    ASSERT_TRUE(engine->meshes().Add("test/quad", Quad({0.3f, 0.3f}, {40, 230, 60, 255})));
+    made->SetActive(true);
+    Capture("one-copy");
+    const int drawsForOne = window.renderer()->stats().drawCalls;
+    const int seenForOne = window.renderer()->stats().meshInstances;
+    for (int i = 0; i < 99; ++i)
+        Mesh("Copy", "test/quad", {-6.0f + 0.12f * i, 0.3f, 6}, {1, 1, 1}, {1, 1, 1, 1});
+    Capture("hundred-copies");
+    EXPECT_EQ(window.renderer()->stats().meshInstances, seenForOne + 99);
+    EXPECT_EQ(window.renderer()->stats().drawCalls, drawsForOne) << "copies of one mesh drawn one by one";
 }
 
 TEST_F(RendererTest, QualityLevelsChangeShadowsMultisamplingAndRain) {

@@ -23,7 +23,8 @@ enum ObjectKind : int { kStaticCollider = 1, kRigidBody = 2 };
 // A collider with no rigid body above it: a mass-less Bullet body of its own. It turns kinematic
 // the first time its transform moves, so moving obstacles push what they touch.
 struct StaticState {
-    std::unique_ptr<btBoxShape> shape;
+    std::shared_ptr<btCollisionShape> shape;
+    glm::vec3 origin{0.0f};  // the shape's origin in the object's space (Collider::StaticShape)
     std::unique_ptr<btDefaultMotionState> motion;
     std::unique_ptr<btRigidBody> body;
     glm::vec3 objectPos{0.0f};

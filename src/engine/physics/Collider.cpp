@@ -26,6 +26,11 @@ void Collider::Leave() {
     if (world_) world_->Unregister(*this);
 }
 
+std::shared_ptr<btCollisionShape> Collider::StaticShape(glm::vec3& origin) {
+    origin = ScaledCenter();
+    return std::make_shared<btBoxShape>(bt::ToBt(glm::max(ScaledHalfExtents(), glm::vec3(1e-3f))));
+}
+
 OrientedBox Collider::WorldBox() const {
     const Transform& t = transform();
     OrientedBox box;

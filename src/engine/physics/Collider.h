@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 
 #include <glm/glm.hpp>
@@ -6,6 +7,8 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
+
+class btCollisionShape;
 
 namespace sky {
 
@@ -36,10 +39,18 @@ public:
     // The body this collider is part of, or null when static (valid after the world's next sync).
     RigidBody* attachedRigidbody() const { return attached_.get(); }
 
-    // Shape in the object's own space, scale applied: centre and half extents of a box.
+    // Shape in the object's own space, scale applied: centre and half extents of a box (for a
+    // shape that is not a box, the box around it: triggers and rigid bodies use that).
     virtual glm::vec3 ScaledCenter() const = 0;
     virtual glm::vec3 ScaledHalfExtents() const = 0;
     OrientedBox WorldBox() const;
+
+    // What Bullet is given when the collider stands alone (no rigid body above it): a shape in the
+    // object's axes, scale applied, and where its origin sits in the object's space. The box by
+    // default; null for no shape yet (a mesh not made).
+    virtual std::shared_ptr<btCollisionShape> StaticShape(glm::vec3& origin);
+    // Changes when the shape changes other than in its box (a mesh made anew).
+    virtual uint64_t ShapeRevision() const { return 0; }
 
     void OnEnable() override;
     void OnDisable() override;
@@ -55,6 +66,7 @@ private:
     // What Bullet was last given, so that edits to the fields are noticed at the next sync.
     glm::vec3 appliedCenter_{0.0f};
     glm::vec3 appliedHalf_{-1.0f};
+    uint64_t appliedRevision_ = 0;
     bool appliedTrigger_ = false;
     std::unique_ptr<bt::StaticState> static_;
 };

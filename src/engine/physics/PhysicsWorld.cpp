@@ -9,6 +9,7 @@
 #include "engine/physics/BulletState.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/render/MeshData.h"
 
 namespace sky {
 
@@ -115,6 +116,46 @@ RigidBody* PhysicsWorld::FindAttachedBody(const Collider& c) const {
     return nullptr;
 }
 
+// ---- shapes ----------------------------------------------------------------------------------
+
+namespace {
+// A made mesh's triangles as Bullet reads them, with the tree built over them.
+struct TriangleMesh {
+    std::vector<btScalar> positions;
+    std::vector<int> indices;
+    btTriangleIndexVertexArray array;
+    std::unique_ptr<btBvhTriangleMeshShape> shape;
+};
+}  // namespace
+
+std::shared_ptr<btBvhTriangleMeshShape> PhysicsWorld::TriangleShape(const std::string& name, uint64_t revision,
+                                                                    const MeshData& mesh) {
+    std::erase_if(triangleShapes_, [](const auto& e) { return e.second.expired(); });
+    const auto key = std::make_pair(name, revision);
+    if (auto it = triangleShapes_.find(key); it != triangleShapes_.end())
+        if (auto shape = it->second.lock()) return shape;
+    if (mesh.indices.empty()) return nullptr;
+    auto owner = std::make_shared<TriangleMesh>();
+    owner->positions.reserve(mesh.vertices.size() * 3);
+    for (const MeshData::Vertex& v : mesh.vertices)
+        for (int k = 0; k < 3; ++k) owner->positions.push_back(v.position[k]);
+    owner->indices.assign(mesh.indices.begin(), mesh.indices.end());
+    btIndexedMesh part;
+    part.m_numTriangles = static_cast<int>(owner->indices.size() / 3);
+    part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(owner->indices.data());
+    part.m_triangleIndexStride = 3 * sizeof(int);
+    part.m_numVertices = static_cast<int>(mesh.vertices.size());
+    part.m_vertexBase = reinterpret_cast<const unsigned char*>(owner->positions.data());
+    part.m_vertexStride = 3 * sizeof(btScalar);
+    part.m_indexType = PHY_INTEGER;
+    part.m_vertexType = sizeof(btScalar) == sizeof(double) ? PHY_DOUBLE : PHY_FLOAT;
+    owner->array.addIndexedMesh(part, PHY_INTEGER);
+    owner->shape = std::make_unique<btBvhTriangleMeshShape>(&owner->array, true);
+    std::shared_ptr<btBvhTriangleMeshShape> shape(owner, owner->shape.get());
+    triangleShapes_[key] = shape;
+    return shape;
+}
+
 // ---- sync ------------------------------------------------------------------------------------
 
 void PhysicsWorld::Rebuild() {
@@ -132,17 +173,22 @@ void PhysicsWorld::Rebuild() {
         glm::vec3 center = c->ScaledCenter();
         glm::vec3 half = c->ScaledHalfExtents();
         bool wantStatic = !c->isTrigger && !c->attached_;
-        bool changed = center != c->appliedCenter_ || half != c->appliedHalf_;
+        const uint64_t revision = c->ShapeRevision();
+        bool changed = center != c->appliedCenter_ || half != c->appliedHalf_ || revision != c->appliedRevision_;
         if (c->static_ && (!wantStatic || changed)) {
             world_->removeRigidBody(c->static_->body.get());
             c->static_.reset();
         }
-        if (wantStatic && !c->static_) {
+        std::shared_ptr<btCollisionShape> shape;
+        glm::vec3 origin(0.0f);
+        if (wantStatic && !c->static_) shape = c->StaticShape(origin);
+        if (shape) {
             auto s = std::make_unique<StaticState>();
             s->objectPos = c->transform().position();
             s->objectRot = c->transform().rotation();
-            btTransform pose = Pose(s->objectPos + s->objectRot * center, s->objectRot);
-            s->shape = std::make_unique<btBoxShape>(ToBt(glm::max(half, glm::vec3(1e-3f))));
+            s->origin = origin;
+            btTransform pose = Pose(s->objectPos + s->objectRot * origin, s->objectRot);
+            s->shape = std::move(shape);
             s->motion = std::make_unique<btDefaultMotionState>(pose);
             btRigidBody::btRigidBodyConstructionInfo info(0.0f, s->motion.get(), s->shape.get());
             s->body = std::make_unique<btRigidBody>(info);
@@ -153,6 +199,7 @@ void PhysicsWorld::Rebuild() {
         }
         c->appliedCenter_ = center;
         c->appliedHalf_ = half;
+        c->appliedRevision_ = revision;
         c->appliedTrigger_ = c->isTrigger;
     }
 
@@ -174,7 +221,7 @@ void PhysicsWorld::SyncStatic(Collider& c) {
                             btCollisionObject::CF_KINEMATIC_OBJECT);
         b.forceActivationState(DISABLE_DEACTIVATION);
     }
-    btTransform pose = Pose(pos + rot * c.appliedCenter_, rot);
+    btTransform pose = Pose(pos + rot * s.origin, rot);
     s.motion->setWorldTransform(pose);
     b.setWorldTransform(pose);
     world_->updateSingleAabb(&b);
@@ -185,7 +232,7 @@ void PhysicsWorld::SyncStatic(Collider& c) {
 void PhysicsWorld::Sync() {
     for (Collider* c : colliders_)
         if (c->isTrigger != c->appliedTrigger_ || c->ScaledHalfExtents() != c->appliedHalf_ ||
-            c->ScaledCenter() != c->appliedCenter_)
+            c->ScaledCenter() != c->appliedCenter_ || c->ShapeRevision() != c->appliedRevision_)
             topologyDirty_ = true;
     if (topologyDirty_) Rebuild();
     for (RigidBody* b : bodies_) {

@@ -1,7 +1,9 @@
 #pragma once
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -10,12 +12,14 @@
 #include "engine/core/Ref.h"
 
 class btDiscreteDynamicsWorld;
+class btBvhTriangleMeshShape;
 
 namespace sky {
 
 class Engine;
 class Collider;
 class RigidBody;
+struct MeshData;
 
 struct RaycastHit {
     glm::vec3 point{0.0f};
@@ -70,6 +74,10 @@ public:
     void Unregister(RigidBody& b);
     // Collider membership of bodies must be worked out again.
     void MarkTopologyDirty() { topologyDirty_ = true; }
+    // The triangle shape of a made mesh at one revision, built once and shared by every collider
+    // of it while any holds it; null for a mesh with no triangles.
+    std::shared_ptr<btBvhTriangleMeshShape> TriangleShape(const std::string& name, uint64_t revision,
+                                                          const MeshData& mesh);
 
 private:
     struct Bullet;
@@ -88,6 +96,7 @@ private:
     std::vector<Collider*> colliders_;
     std::vector<RigidBody*> bodies_;
     std::set<std::pair<const Collider*, const Collider*>> overlaps_;
+    std::map<std::pair<std::string, uint64_t>, std::weak_ptr<btBvhTriangleMeshShape>> triangleShapes_;
     bool topologyDirty_ = true;
     int64_t stepCount_ = 0;
 };

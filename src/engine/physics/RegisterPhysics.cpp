@@ -1,5 +1,6 @@
 #include "engine/core/Registry.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/MeshCollider.h"
 #include "engine/physics/RigidBody.h"
 
 namespace sky {
@@ -9,6 +10,7 @@ void RegisterPhysicsComponents() {
     auto& r = ComponentRegistry::Global();
     r.Add<RigidBody>("RigidBody");
     r.Add<BoxCollider>("BoxCollider");
+    r.Add<MeshCollider>("MeshCollider");
 }
 
 }  // namespace sky

@@ -21,14 +21,15 @@
 #include "engine/render/RenderSettings.h"
 #include "engine/render/SkyMaterial.h"
 #include "engine/render/SkyPass.h"
+#include "engine/render/TextureLibrary.h"
 #include "engine/render/UiPainter.h"
 
 namespace sky {
 
 namespace {
 
-// The mesh shaders are built once per pattern and shadow filter (PATTERN, SHADOW_TAPS and
-// LOW_DETAIL, quality 0's plainer ground, are prepended). A software rasteriser runs both sides of every branch for each pixel, so one shader
+// The mesh shaders are built once per pattern, shadow filter and texturing (PATTERN, SHADOW_TAPS,
+// TEXTURED and LOW_DETAIL, quality 0's plainer ground, are prepended). A software rasteriser runs both sides of every branch for each pixel, so one shader
 // holding all patterns would pay for grass noise on the bus and for shadow taps at quality 0.
 const char* kMeshVs = R"(
 layout(location = 0) in vec3 aPos;
@@ -39,12 +40,19 @@ layout(location = 4) in vec4 iM2;
 layout(location = 5) in vec4 iM3;
 layout(location = 6) in vec4 iColor;
 layout(location = 7) in vec4 iEmissive;
+layout(location = 8) in vec4 iExtra;
+layout(location = 9) in vec2 aUv;
+layout(location = 10) in vec4 aColor;
 uniform mat4 uViewProj;
 uniform mat4 uShadowMatrix;
 out vec3 vWorld;
 out vec3 vNormal;
-out vec3 vColor;
+out vec4 vColor;
+flat out float vOpaque;
 out vec3 vEmissive;
+#if TEXTURED
+out vec2 vUv;
+#endif
 #if PATTERN == 1 || PATTERN == 2 || PATTERN == 3
 out vec3 vPat;
 flat out vec3 vScale;
@@ -74,8 +82,12 @@ void main() {
     vec3 n = normalize(vNormal);
     vLight = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5) + uSunColor * max(dot(n, -uSunDir), 0.0);
 #endif
-    vColor = iColor.rgb;
+    vColor = iColor * aColor;
+    vOpaque = iExtra.z;
     vEmissive = iEmissive.rgb;
+#if TEXTURED
+    vUv = aUv * iExtra.xy;
+#endif
 #if PATTERN == 1 || PATTERN == 2 || PATTERN == 3
     vPat = aPos * s;
     vScale = s;
@@ -94,8 +106,13 @@ void main() {
 const char* kMeshFs = R"(
 in vec3 vWorld;
 in vec3 vNormal;
-in vec3 vColor;
+in vec4 vColor;
+flat in float vOpaque;
 in vec3 vEmissive;
+#if TEXTURED
+in vec2 vUv;
+uniform sampler2D uTexture;
+#endif
 #if PATTERN == 1 || PATTERN == 2 || PATTERN == 3
 in vec3 vPat;
 flat in vec3 vScale;
@@ -133,8 +150,7 @@ float Band(float x, float a, float b) {
     return clamp(min(x - a, b - x) / w + 0.5, 0.0, 1.0);
 }
 
-vec3 Albedo() {
-    vec3 c = vColor;
+vec3 Albedo(vec3 c) {
 #if PATTERN == 1  // road: markings on the upward faces only
     float half_ = vScale.x * 0.5;
     float ax = abs(vPat.x);
@@ -190,7 +206,11 @@ float Shadow(float ndl) {
 }
 
 void main() {
-    vec3 albedo = Albedo();
+    vec4 paint = vColor;
+#if TEXTURED
+    paint *= texture(uTexture, vUv);
+#endif
+    vec3 albedo = Albedo(paint.rgb);
     vec3 toEye = uCameraPos - vWorld;
     float dist2 = dot(toEye, toEye);
 #if !LOW_DETAIL || SPOTS > 0
@@ -222,7 +242,9 @@ void main() {
 #endif
     col += albedo * light;
     // Exponential-squared fog needs the squared distance only.
-    oColor = vec4(mix(uFogColor, col, exp(-uFogDensity * uFogDensity * dist2)), 1.0);
+    // Solid things cover the sky behind them whatever their paint's alpha; see-through ones let
+    // their alpha through (the world target composes it over the sky).
+    oColor = vec4(mix(uFogColor, col, exp(-uFogDensity * uFogDensity * dist2)), max(paint.a, vOpaque));
 }
 )";
 
@@ -357,18 +379,128 @@ constexpr glm::vec3 kNeutralEye{0.0f, 2.0f, -10.0f};
 
 }  // namespace
 
+void GlRenderer::UploadMesh(MeshGpu& m, const MeshData& data) {
+    if (!m.vao) {
+        glGenVertexArrays(1, &m.vao);
+        glGenBuffers(1, &m.vbo);
+        glGenBuffers(1, &m.ibo);
+    }
+    glBindVertexArray(m.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshData::Vertex)),
+                 data.vertices.data(), GL_STATIC_DRAW);
+    const GLsizei stride = sizeof(MeshData::Vertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshData::Vertex, normal)));
+    glEnableVertexAttribArray(9);
+    glVertexAttribPointer(9, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshData::Vertex, uv)));
+    glEnableVertexAttribArray(10);
+    glVertexAttribPointer(10, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(MeshData::Vertex, color)));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)),
+                 data.indices.data(), GL_STATIC_DRAW);
+    m.indexCount = static_cast<GLsizei>(data.indices.size());
+    // The per-object attributes point into the instance buffer at each draw (DrawMesh).
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    for (GLuint a = 2; a <= 8; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribDivisor(a, 1);
+    }
+    glBindVertexArray(0);
+}
+
+void GlRenderer::FreeMesh(MeshGpu& m) {
+    if (!m.vao) return;
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ibo);
+    m = {};
+}
+
+void GlRenderer::ApplySampling(GLuint texture) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    if (anisotropy_ > 1.0f) glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropy_);
+}
+
+const GlRenderer::MeshGpu* GlRenderer::MadeMeshGpu(const std::string& name, const MeshLibrary& library) {
+    const MeshLibrary::Entry* e = library.Find(name);
+    if (!e || e->data.indices.empty()) return nullptr;
+    auto it = madeMeshes_.find(name);
+    if (it == madeMeshes_.end()) it = madeMeshes_.emplace(name, MadeMesh{}).first;
+    MadeMesh& m = it->second;
+    if (m.revision != e->revision) {
+        // Meshes from files and generators may wind either way: the normals decide what is
+        // outside, as they do for the lighting.
+        MeshData oriented;
+        oriented.vertices = e->data.vertices;
+        oriented.indices = e->data.indices;
+        OrientTriangles(oriented);
+        UploadMesh(m.gpu, oriented);
+        m.revision = e->revision;
+    }
+    return &m.gpu;
+}
+
+GLuint GlRenderer::MadeTextureGpu(const std::string& name, const TextureLibrary& library) {
+    const TextureLibrary::Entry* e = library.Find(name);
+    if (!e) return 0;
+    auto it = madeTextures_.find(name);
+    if (it == madeTextures_.end()) it = madeTextures_.emplace(name, MadeTexture{}).first;
+    MadeTexture& t = it->second;
+    if (t.revision != e->revision) {
+        if (!t.id) glGenTextures(1, &t.id);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, t.id);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        // Rows from the top go in first, so uv (0, 0) is the image's top-left corner, as model
+        // files expect.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, e->image.width, e->image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     e->image.rgba.data());
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        ApplySampling(t.id);
+        t.revision = e->revision;
+    }
+    return t.id;
+}
+
+void GlRenderer::DropRemoved(const MeshLibrary& meshes, const TextureLibrary& textures) {
+    for (auto it = madeMeshes_.begin(); it != madeMeshes_.end();) {
+        const MeshLibrary::Entry* e = meshes.Find(it->first);
+        if (e && !e->data.indices.empty()) {
+            ++it;
+            continue;
+        }
+        FreeMesh(it->second.gpu);
+        it = madeMeshes_.erase(it);
+    }
+    for (auto it = madeTextures_.begin(); it != madeTextures_.end();) {
+        if (textures.Find(it->first)) {
+            ++it;
+            continue;
+        }
+        glDeleteTextures(1, &it->second.id);
+        it = madeTextures_.erase(it);
+    }
+}
+
 GlRenderer::GlRenderer() = default;
 
 GlRenderer::~GlRenderer() {
     writer_.Flush();
     if (!ready_) return;
-    for (auto& m : meshes_) {
-        glDeleteVertexArrays(1, &m.vao);
-        glDeleteBuffers(1, &m.vbo);
-        glDeleteBuffers(1, &m.ibo);
-    }
+    for (auto& m : meshes_) FreeMesh(m);
+    for (auto& [name, m] : madeMeshes_) FreeMesh(m.gpu);
+    for (auto& [name, t] : madeTextures_) glDeleteTextures(1, &t.id);
     glDeleteBuffers(1, &instanceVbo_);
     if (warmVbo_) glDeleteBuffers(1, &warmVbo_);
+    if (warmTexture_) glDeleteTextures(1, &warmTexture_);
     glDeleteVertexArrays(1, &emptyVao_);
     for (GLuint p : {depthProgram_, rainProgram_}) glDeleteProgram(p);
     for (auto& mp : meshPrograms_)
@@ -384,34 +516,16 @@ FontAtlas& GlRenderer::font() { return ui_->font(); }
 
 bool GlRenderer::Init(std::string* error) {
     glGenBuffers(1, &instanceVbo_);
-    for (int k = 0; k < kMeshKinds; ++k) {
-        MeshData data = BuildPrimitive(static_cast<PrimitiveMesh>(k));
-        MeshGpu& m = meshes_[static_cast<size_t>(k)];
-        glGenVertexArrays(1, &m.vao);
-        glGenBuffers(1, &m.vbo);
-        glGenBuffers(1, &m.ibo);
-        glBindVertexArray(m.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshData::Vertex)),
-                     data.vertices.data(), GL_STATIC_DRAW);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshData::Vertex), nullptr);
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshData::Vertex),
-                              reinterpret_cast<void*>(offsetof(MeshData::Vertex, normal)));
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)),
-                     data.indices.data(), GL_STATIC_DRAW);
-        m.indexCount = static_cast<GLsizei>(data.indices.size());
-        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-        for (GLuint a = 2; a <= 7; ++a) {
-            glEnableVertexAttribArray(a);
-            glVertexAttribDivisor(a, 1);
-        }
-    }
-    glBindVertexArray(0);
+    for (int k = 0; k < kMeshKinds; ++k) UploadMesh(meshes_[static_cast<size_t>(k)], BuildPrimitive(static_cast<PrimitiveMesh>(k)));
     glGenVertexArrays(1, &emptyVao_);
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
+    if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
+        epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic")) {
+        GLfloat most = 0.0f;
+        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &most);
+        // A software rasteriser pays for every extra tap: 4 keeps a road sharp to the horizon.
+        anisotropy_ = std::min(most, 4.0f);
+    }
 
     ui_ = std::make_unique<UiPainter>();
     if (!ui_->Init(error)) return false;
@@ -491,8 +605,9 @@ void GlRenderer::EnsureTargets(int samples, int shadowSize) {
 
 void GlRenderer::UploadInstances() {
     upload_.clear();
-    for (auto& l : visible_) upload_.insert(upload_.end(), l.begin(), l.end());
-    for (auto& l : casters_) upload_.insert(upload_.end(), l.begin(), l.end());
+    for (const DrawItem& d : solid_) upload_.push_back(d.inst);
+    for (const DrawItem& d : seeThrough_) upload_.push_back(d.inst);
+    for (const Caster& c : casters_) upload_.push_back(c.inst);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     size_t bytes = upload_.size() * sizeof(Instance);
     if (bytes > instanceCapacity_) {
@@ -508,7 +623,7 @@ void GlRenderer::UploadInstances() {
 void GlRenderer::BuildWorldPrograms() {
     if (worldProgramsBuilt_) return;
     worldProgramsBuilt_ = true;
-    MeshProgramFor(0, 0, 0);  // logs its own failure
+    MeshProgramFor(0, 0, 0, 0);  // logs its own failure
     std::string why;
     depthProgram_ = gl::BuildProgram("depth", kDepthVs, kDepthFs, &why);
     if (!depthProgram_) Log("drawing without shadows: " + why);
@@ -516,16 +631,17 @@ void GlRenderer::BuildWorldPrograms() {
     if (!rainProgram_) Log("drawing without rain: " + why);
 }
 
-GlRenderer::MeshProgram* GlRenderer::MeshProgramFor(int pattern, int shadowFilter, int spots) {
+GlRenderer::MeshProgram* GlRenderer::MeshProgramFor(int pattern, int shadowFilter, int spots, int textured) {
     MeshProgram& mp =
-        meshPrograms_[static_cast<size_t>((spots * kPatterns + pattern) * kShadowFilters + shadowFilter)];
+        meshPrograms_[static_cast<size_t>(((spots * kPatterns + pattern) * kShadowFilters + shadowFilter) * 2 + textured)];
     if (mp.failed) return nullptr;
     if (!mp.id) {
         static constexpr int kTaps[kShadowFilters] = {0, 1, 4, 0};
         const std::string head = "#version 330 core\n#define PATTERN " + std::to_string(pattern) +
                                  "\n#define SHADOW_TAPS " + std::to_string(kTaps[shadowFilter]) +
                                  "\n#define LOW_DETAIL " + (shadowFilter == kLowDetail ? "1" : "0") +
-                                 "\n#define SPOTS " + std::to_string(spots) + "\n";
+                                 "\n#define SPOTS " + std::to_string(spots) +
+                                 "\n#define TEXTURED " + std::to_string(textured) + "\n";
         const std::string vs = head + kMeshVs, fs = head + gl::kNoiseGlsl + kMeshFs;
         std::string why;
         mp.id = gl::BuildProgram("mesh", vs.c_str(), fs.c_str(), &why);
@@ -549,12 +665,13 @@ GlRenderer::MeshProgram* GlRenderer::MeshProgramFor(int pattern, int shadowFilte
         mp.spotColor = u("uSpotColor");
         mp.shadowMap = u("uShadowMap");
         mp.shadowTexel = u("uShadowTexel");
+        mp.texture = u("uTexture");
     }
     return &mp;
 }
 
-GlRenderer::MeshProgram* GlRenderer::UseMeshProgram(int pattern, int shadowFilter, int spots) {
-    MeshProgram* found = MeshProgramFor(pattern, shadowFilter, spots);
+GlRenderer::MeshProgram* GlRenderer::UseMeshProgram(int pattern, int shadowFilter, int spots, int textured) {
+    MeshProgram* found = MeshProgramFor(pattern, shadowFilter, spots, textured);
     if (!found) return nullptr;
     MeshProgram& mp = *found;
     glUseProgram(mp.id);
@@ -575,14 +692,14 @@ GlRenderer::MeshProgram* GlRenderer::UseMeshProgram(int pattern, int shadowFilte
             glUniform4fv(mp.spotColor, spots, glm::value_ptr(f.spotColor[0]));
         }
         glUniform1i(mp.shadowMap, 1);
+        glUniform1i(mp.texture, 0);
         glUniform1f(mp.shadowTexel, f.shadowTexel);
         mp.frame = frameCount_;
     }
     return &mp;
 }
 
-void GlRenderer::DrawBucket(int kind, size_t count, size_t offset) {
-    const MeshGpu& m = meshes_[static_cast<size_t>(kind)];
+void GlRenderer::DrawMesh(const MeshGpu& m, size_t count, size_t offset) {
     glBindVertexArray(m.vao);
     const size_t at = offset * sizeof(Instance);
     for (GLuint c = 0; c < 4; ++c)
@@ -592,8 +709,38 @@ void GlRenderer::DrawBucket(int kind, size_t count, size_t offset) {
                           reinterpret_cast<void*>(at + offsetof(Instance, color)));
     glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
                           reinterpret_cast<void*>(at + offsetof(Instance, emissivePattern)));
+    glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(at + offsetof(Instance, extra)));
     glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));
     ++stats_.drawCalls;
+}
+
+void GlRenderer::DrawItems(const std::vector<DrawItem>& items, size_t base, int shadowedFilter, int plainFilter,
+                           int spots) {
+    int current = -1;
+    bool usable = false;
+    GLuint bound = 0;
+    for (size_t i = 0; i < items.size();) {
+        const DrawItem& first = items[i];
+        size_t j = i + 1;
+        while (j < items.size() && items[j].order == first.order && items[j].mesh == first.mesh &&
+               items[j].texture == first.texture)
+            ++j;
+        if (first.order != current) {
+            current = first.order;
+            // Order() in reverse.
+            const int textured = current & 1, lit = 1 - ((current >> 1) & 1), shadowed = 1 - ((current >> 2) & 1);
+            const int pattern = current >> 3;
+            usable = UseMeshProgram(pattern, shadowed ? shadowedFilter : plainFilter, lit ? spots : 0, textured) != nullptr;
+        }
+        if (usable) {
+            if (first.texture && first.texture != bound) {
+                glBindTexture(GL_TEXTURE_2D, first.texture);
+                bound = first.texture;
+            }
+            DrawMesh(*first.mesh, j - i, base + i);
+        }
+        i = j;
+    }
 }
 
 void GlRenderer::RenderWorld(Engine& engine, int quality) {
@@ -684,8 +831,9 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
     const Quality look = QualityOf(quality);
     const int shadowSize = look.shadowSize;
     const bool shadows = shadowSize > 0 && sun && sunIntensity > 0.0f && depthProgram_;
-    for (auto& l : visible_) l.clear();
-    for (auto& l : casters_) l.clear();
+    solid_.clear();
+    seeThrough_.clear();
+    casters_.clear();
     stats_.culled = 0;
 
     const float shadowExtent = look.shadowExtent;
@@ -714,37 +862,62 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
     // lookup only where the shadow map reaches, the light loop only where a spot light does.
     const glm::mat4 lightToWorld = glm::inverse(lightView);
     float groundSlope = -1.0f;  // see SkyView
-    auto place = [&](const Instance& inst, size_t kind, size_t pattern) {
-        const glm::mat4& m = inst.model;
-        if (!frustum.Box(m)) {
+    // `box` is the object's bounds as a unit cube under a matrix: the primitive's own matrix, or for
+    // a made mesh its bounds' box under the object's.
+    auto place = [&](const Instance& inst, const glm::mat4& box, const MeshGpu* mesh, int pattern, GLuint texture,
+                     bool seeThrough) {
+        if (!frustum.Box(box)) {
             ++stats_.culled;
             return;
         }
-        size_t lit = 0;
+        int lit = 0;
         for (const Spot& sp : spots)
-            if (BoxTouchesSphere(m, sp.reachCentre, sp.reachRadius)) lit = 1;
-        const size_t shadowed = shadows && shadowFrustum.Box(m) ? 1 : 0;
-        stats_.spotLitMeshes += static_cast<int>(lit);
-        stats_.shadowReceivers += static_cast<int>(shadowed);
-        visible_[Bucket(shadowed, lit, pattern, kind)].push_back(inst);
+            if (BoxTouchesSphere(box, sp.reachCentre, sp.reachRadius)) lit = 1;
+        const int shadowed = shadows && shadowFrustum.Box(box) ? 1 : 0;
+        stats_.spotLitMeshes += lit;
+        stats_.shadowReceivers += shadowed;
+        const glm::vec3 d = glm::vec3(box[3]) - eye;
+        const DrawItem item{Order(pattern, shadowed, lit, texture ? 1 : 0), mesh, texture, glm::dot(d, d), inst};
+        (seeThrough ? seeThrough_ : solid_).push_back(item);
     };
+    const MeshLibrary& madeMeshes = engine.meshes();
+    const TextureLibrary& madeTextures = engine.textures();
+    DropRemoved(madeMeshes, madeTextures);
     for (MeshRenderer* mr : engine.FindObjectsOfType<MeshRenderer>()) {
         if (!mr->isActiveAndEnabled()) continue;
-        if (MeshLibrary::IsMadeName(mr->mesh)) continue;  // made meshes are not drawn yet
-        glm::mat4 m = mr->transform().WorldMatrix();
-        float s = std::max({glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))});
-        glm::vec3 c(m[3]);
-        float r = s * 0.8661f;
-        auto kind = static_cast<size_t>(PrimitiveFromName(mr->mesh));
-        Instance inst{m, glm::vec4(mr->color.r, mr->color.g, mr->color.b, mr->color.a),
-                      glm::vec4(Rgb(mr->emissive), static_cast<float>(PatternId(mr->pattern)))};
-        const auto pattern = static_cast<size_t>(inst.emissivePattern.w);
-        if (shadows && mr->castShadows && shadowFrustum.Sphere(c, r)) casters_[kind].push_back(inst);
+        const glm::mat4 m = mr->transform().WorldMatrix();
+        glm::mat4 box = m;
+        const MeshGpu* mesh = nullptr;
+        size_t kind = kMeshKinds;  // a made mesh
+        if (MeshLibrary::IsMadeName(mr->mesh)) {
+            mesh = MadeMeshGpu(mr->mesh, madeMeshes);
+            if (!mesh) continue;  // not made yet, or gone with its level
+            const MeshLibrary::Entry& e = *madeMeshes.Find(mr->mesh);
+            // A flat mesh still needs a box with some depth for the frustum tests.
+            const glm::vec3 size = glm::max(e.boundsMax - e.boundsMin, glm::vec3(1e-3f));
+            box = m * glm::translate(glm::mat4(1.0f), (e.boundsMin + e.boundsMax) * 0.5f) *
+                  glm::scale(glm::mat4(1.0f), size);
+        } else {
+            kind = static_cast<size_t>(PrimitiveFromName(mr->mesh));
+            mesh = &meshes_[kind];
+        }
+        const GLuint texture = mr->texture.empty() ? 0 : MadeTextureGpu(mr->texture, madeTextures);
+        const bool seeThrough = mr->color.a < 1.0f;
+        const int pattern = PatternId(mr->pattern);
+        const Instance inst{m, glm::vec4(mr->color.r, mr->color.g, mr->color.b, std::max(mr->color.a, 0.0f)),
+                            glm::vec4(Rgb(mr->emissive), static_cast<float>(pattern)),
+                            glm::vec4(mr->textureScale, seeThrough ? 0.0f : 1.0f, 0.0f)};
+        // Glass lets the sunlight through.
+        if (shadows && mr->castShadows && !seeThrough) {
+            const float s = std::max({glm::length(glm::vec3(box[0])), glm::length(glm::vec3(box[1])),
+                                      glm::length(glm::vec3(box[2]))});
+            if (shadowFrustum.Sphere(glm::vec3(box[3]), s * 0.8661f)) casters_.push_back({mesh, inst});
+        }
         if (kind == static_cast<size_t>(PrimitiveMesh::Plane)) groundSlope = CoveringSlope(groundSlope, m, eye, farClip);
         // A wide ground would pay for shadows and lights over all of it: it is cut into the part
         // they can reach and the rest. Only patterns laid out in world space stay seamless.
-        if (kind == static_cast<size_t>(PrimitiveMesh::Plane) && (pattern == 0 || pattern == 4) &&
-            (shadows || !spots.empty())) {
+        if (kind == static_cast<size_t>(PrimitiveMesh::Plane) && (pattern == 0 || pattern == 4) && !texture &&
+            !seeThrough && (shadows || !spots.empty())) {
             glm::vec2 lo(1e30f), hi(-1e30f);  // the reached area in the plane's own coordinates
             const glm::mat4 toLocal = glm::inverse(m);
             if (shadows) {
@@ -792,27 +965,32 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
                         Instance piece = inst;
                         piece.model = m * glm::translate(glm::mat4(1.0f), glm::vec3((x0 + x1) * 0.5f, 0.0f, (z0 + z1) * 0.5f)) *
                                       glm::scale(glm::mat4(1.0f), glm::vec3(x1 - x0, 1.0f, z1 - z0));
-                        place(piece, kind, pattern);
+                        place(piece, piece.model, mesh, pattern, texture, seeThrough);
                     }
                 continue;
             }
         }
-        place(inst, kind, pattern);
+        place(inst, box, mesh, pattern, texture, seeThrough);
     }
-    // Near to far, so the depth test rejects hidden fragments before they are shaded: on a
-    // software rasteriser that is most of the frame.
-    for (auto& l : visible_)
-        std::sort(l.begin(), l.end(), [&](const Instance& a, const Instance& b) {
-            glm::vec3 da = glm::vec3(a.model[3]) - eye, db = glm::vec3(b.model[3]) - eye;
-            return glm::dot(da, da) < glm::dot(db, db);
-        });
-    stats_.meshInstances = 0;
-    stats_.shadowCasters = 0;
-    for (auto& l : visible_) stats_.meshInstances += static_cast<int>(l.size());
-    for (auto& l : casters_) stats_.shadowCasters += static_cast<int>(l.size());
+    // Solid things by variant, mesh and texture (one instanced draw each), and within those near
+    // to far, so the depth test rejects hidden fragments before they are shaded: on a software
+    // rasteriser that is most of the frame. See-through ones far to near, so each blends over
+    // what is behind it.
+    std::sort(solid_.begin(), solid_.end(), [](const DrawItem& a, const DrawItem& b) {
+        if (a.order != b.order) return a.order < b.order;
+        if (a.mesh != b.mesh) return std::less<const MeshGpu*>()(a.mesh, b.mesh);
+        if (a.texture != b.texture) return a.texture < b.texture;
+        return a.dist2 < b.dist2;
+    });
+    std::stable_sort(seeThrough_.begin(), seeThrough_.end(),
+                     [](const DrawItem& a, const DrawItem& b) { return a.dist2 > b.dist2; });
+    std::sort(casters_.begin(), casters_.end(),
+              [](const Caster& a, const Caster& b) { return std::less<const MeshGpu*>()(a.mesh, b.mesh); });
+    stats_.meshInstances = static_cast<int>(solid_.size() + seeThrough_.size());
+    stats_.seeThrough = static_cast<int>(seeThrough_.size());
+    stats_.shadowCasters = static_cast<int>(casters_.size());
     UploadInstances();
-    size_t casterBase = 0;
-    for (auto& l : visible_) casterBase += l.size();
+    const size_t casterBase = solid_.size() + seeThrough_.size();
 
     // ---- shadow pass -------------------------------------------------------------------------
     EnsureTargets(look.samples, shadows ? shadowSize : 0);
@@ -835,11 +1013,11 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
         glUseProgram(depthProgram_);
         glUniformMatrix4fv(gl::Uniform(depthProgram_, "uViewProj"), 1, GL_FALSE, glm::value_ptr(lightViewProj));
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-        size_t offset = casterBase;
-        for (int k = 0; k < kMeshKinds; ++k) {
-            const size_t n = casters_[static_cast<size_t>(k)].size();
-            if (n) DrawBucket(k, n, offset);
-            offset += n;
+        for (size_t i = 0; i < casters_.size();) {
+            size_t j = i + 1;
+            while (j < casters_.size() && casters_[j].mesh == casters_[i].mesh) ++j;
+            DrawMesh(*casters_[i].mesh, j - i, casterBase + i);
+            i = j;
         }
         glDisable(GL_POLYGON_OFFSET_FILL);
     }
@@ -879,30 +1057,10 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
     glBindTexture(GL_TEXTURE_2D, shadowTex_);
     glActiveTexture(GL_TEXTURE0);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-    // Plain meshes (the bus, buildings) first and the ground last: near occluders fill the depth
-    // buffer before the costly, mostly hidden patterned surfaces are shaded.
-    {
-        size_t offset = 0;
-        std::array<size_t, kBuckets> starts{};
-        for (size_t i = 0; i < visible_.size(); ++i) {
-            starts[i] = offset;
-            offset += visible_[i].size();
-        }
-        const int spotCount = SpotVariant(static_cast<int>(spots.size()));
-        for (int pattern : {0, 1, 2, 3, 4})
-            for (int shadowed : {1, 0})
-                for (int lit : {1, 0}) {
-                    MeshProgram* mp = nullptr;
-                    const int filter = shadowed ? look.shadowedFilter : look.plainFilter;
-                    for (int k = 0; k < kMeshKinds; ++k) {
-                        const size_t i = Bucket(static_cast<size_t>(shadowed), static_cast<size_t>(lit),
-                                                static_cast<size_t>(pattern), static_cast<size_t>(k));
-                        if (visible_[i].empty()) continue;
-                        if (!mp && !(mp = UseMeshProgram(pattern, filter, lit ? spotCount : 0))) break;
-                        DrawBucket(k, visible_[i].size(), starts[i]);
-                    }
-                }
-    }
+    // Plain meshes (the bus, buildings) first and the ground last (Order): near occluders fill the
+    // depth buffer before the costly, mostly hidden patterned surfaces are shaded.
+    const int spotCount = SpotVariant(static_cast<int>(spots.size()));
+    DrawItems(solid_, 0, look.shadowedFilter, look.plainFilter, spotCount);
 
     // The view ray through the screen centre and its change per NDC unit: points of the far plane
     // seen from the eye, which a perspective camera spreads evenly across the screen.
@@ -930,6 +1088,18 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
     if (!composite) {
         sky_.Draw(skyDef, skyView, 0, 0);
         countSky();
+    }
+
+    // See-through things over the solid world and, straight into the window, over the sky; into
+    // the multisampled target their alpha is kept for the sky pass to compose.
+    if (!seeThrough_.empty()) {
+        glDepthMask(GL_FALSE);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+        DrawItems(seeThrough_, solid_.size(), look.shadowedFilter, look.plainFilter, spotCount);
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
     }
 
     // Rain around the camera, for any live emitter.
@@ -992,9 +1162,11 @@ void GlRenderer::QueueWarmUp(Engine& engine, int quality) {
     warmScene_ = engine.activeSceneName();
     warmQuality_ = quality;
     warmQueue_.clear();
-    std::set<int> patterns;
-    for (MeshRenderer* mr : engine.FindObjectsOfType<MeshRenderer>(true)) patterns.insert(PatternId(mr->pattern));
-    if (patterns.empty()) return;
+    // The looks in the scene: pattern, textured, see-through.
+    std::set<std::array<int, 3>> looks;
+    for (MeshRenderer* mr : engine.FindObjectsOfType<MeshRenderer>(true))
+        looks.insert({PatternId(mr->pattern), mr->texture.empty() ? 0 : 1, mr->color.a < 1.0f ? 1 : 0});
+    if (looks.empty()) return;
     int lights = 0;
     for (Light* l : engine.FindObjectsOfType<Light>(true))
         if (l->type != Light::Type::Directional) ++lights;
@@ -1007,8 +1179,8 @@ void GlRenderer::QueueWarmUp(Engine& engine, int quality) {
     if (lights > 0) spotVariants.push_back(SpotVariant(std::min(lights, kMaxSpots)));
     for (int spots : spotVariants) {
         for (int filter : filters)
-            for (int pattern : patterns) {
-                const WarmKey key{samples, pattern, filter, spots};
+            for (const auto& [pattern, textured, seeThrough] : looks) {
+                const WarmKey key{samples, pattern, filter, spots, textured, seeThrough};
                 if (!warmed_.count(key)) warmQueue_.push_back(key);
             }
     }
@@ -1025,6 +1197,14 @@ void GlRenderer::WarmUpSome(int quality) {
         const Instance nothing{glm::mat4(0.0f), glm::vec4(0.0f), glm::vec4(0.0f)};
         glBufferData(GL_ARRAY_BUFFER, sizeof(Instance), &nothing, GL_STATIC_DRAW);
     }
+    if (!warmTexture_) {
+        glGenTextures(1, &warmTexture_);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, warmTexture_);
+        const uint8_t white[16] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+        ApplySampling(warmTexture_);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, msaaSamples_ > 0 ? msaaFbo_ : 0);
     glViewport(0, 0, width_, height_);
     glEnable(GL_DEPTH_TEST);
@@ -1035,13 +1215,21 @@ void GlRenderer::WarmUpSome(int quality) {
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowTex_);
     glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, warmTexture_);
     glBindBuffer(GL_ARRAY_BUFFER, warmVbo_);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     // Each costs the driver tens of milliseconds: a few per frame keeps the screen moving.
     for (int n = 0; n < 2 && !warmQueue_.empty(); ++n) {
         const WarmKey key = warmQueue_.front();
         warmQueue_.erase(warmQueue_.begin());
         warmed_.insert(key);
-        if (UseMeshProgram(key[1], key[2], key[3])) DrawBucket(0, 1, 0);
+        // See-through things are drawn blended and without depth writes: the driver's variant
+        // for that state differs.
+        if (key[5]) glEnable(GL_BLEND);
+        glDepthMask(key[5] ? GL_FALSE : GL_TRUE);
+        if (UseMeshProgram(key[1], key[2], key[3], key[4])) DrawMesh(meshes_[0], 1, 0);
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
     }
     glBindVertexArray(0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -3,11 +3,13 @@
 #include "engine/render/GlApi.h"
 #include <filesystem>
 #include <glm/glm.hpp>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "engine/render/MeshData.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/ScreenshotWriter.h"
 #include "engine/render/SkyMaterial.h"
@@ -18,10 +20,19 @@ namespace sky {
 
 class UiPainter;
 class FontAtlas;
+class MeshLibrary;
+class TextureLibrary;
 
-// The OpenGL 3.3 core renderer. Per frame: the world through Camera::Main() (lit primitives,
-// shadows, fog, rain) into a multisampled target chosen by the quality level, resolved into the
-// window by the sky pass; then the root canvases in drawing order, then the visible overlays.
+// The OpenGL 3.3 core renderer. Per frame: the world through Camera::Main() (lit primitives and
+// made meshes, textures, shadows, fog, see-through glass, rain) into a multisampled target chosen by
+// the quality level, resolved into the window by the sky pass; then the root canvases in drawing
+// order, then the visible overlays.
+//
+// Objects that share a mesh, a material variant and a texture are drawn in one instanced call, so a
+// forest of one tree mesh costs a handful of draws. Made meshes and textures are uploaded when first
+// drawn and again when their library entry's revision changes; their GPU copies go when the entry
+// does. See-through objects (colour alpha below 1) are drawn after the solid ones, far to near,
+// without writing depth.
 //
 // Quality levels (Screen::qualityLevel):
 //   0  no shadows, no multisampling, sparse rain; lit per vertex, with plainer ground
@@ -51,6 +62,7 @@ public:
     struct FrameStats {
         int drawCalls = 0;
         int meshInstances = 0;  // drawn in the main pass
+        int seeThrough = 0;     // of which see-through
         int culled = 0;
         int shadowCasters = 0;
         int shadowMapSize = 0;  // 0: no shadows this frame
@@ -77,6 +89,28 @@ private:
         glm::mat4 model;
         glm::vec4 color;
         glm::vec4 emissivePattern;  // rgb emissive, w pattern id
+        glm::vec4 extra;            // xy texture scale; z 1 for solid, 0 for see-through (its alpha kept)
+    };
+    // One visible object: its instance data and what it is drawn with. `order` is the shader
+    // variant (pattern, shadowed, lit, textured) in the order the solid pass draws them.
+    struct DrawItem {
+        int order;
+        const MeshGpu* mesh;
+        GLuint texture;
+        float dist2;  // from the eye
+        Instance inst;
+    };
+    struct Caster {
+        const MeshGpu* mesh;
+        Instance inst;
+    };
+    struct MadeMesh {
+        MeshGpu gpu;
+        uint64_t revision = 0;
+    };
+    struct MadeTexture {
+        GLuint id = 0;
+        uint64_t revision = 0;
     };
     static constexpr int kMeshKinds = 5;
     static constexpr int kPatterns = 5;  // none, road, edge, checker, grass
@@ -92,7 +126,7 @@ private:
         long long frame = -1;  // the frame whose uniforms it holds
         GLint viewProj = -1, shadowMatrix = -1, cameraPos = -1, sunDir = -1, sunColor = -1, ambientSky = -1,
               ambientGround = -1, fogColor = -1, fogDensity = -1, spotPos = -1, spotDir = -1,
-              spotColor = -1, shadowMap = -1, shadowTexel = -1;
+              spotColor = -1, shadowMap = -1, shadowTexel = -1, texture = -1;
     };
     struct FrameUniforms {
         glm::mat4 viewProj{1.0f}, shadowMatrix{1.0f};
@@ -100,8 +134,9 @@ private:
         float fogDensity = 0.0f, shadowTexel = 0.0f;
         std::array<glm::vec4, kMaxSpots> spotPos{}, spotDir{}, spotColor{};
     };
-    MeshProgram* MeshProgramFor(int pattern, int shadowFilter, int spots);  // built on first use
-    MeshProgram* UseMeshProgram(int pattern, int shadowFilter, int spots);   // and made current
+    // Built on first use; `textured` samples texture unit 0 at the mesh's uv.
+    MeshProgram* MeshProgramFor(int pattern, int shadowFilter, int spots, int textured);
+    MeshProgram* UseMeshProgram(int pattern, int shadowFilter, int spots, int textured);  // and made current
     void BuildWorldPrograms();  // the plain mesh variant, shadow depth and rain
 
     // What a quality level draws with (the table above), read by the frame and the warm-up alike.
@@ -115,8 +150,20 @@ private:
     static Quality QualityOf(int quality);
 
     void EnsureTargets(int samples, int shadowSize);
-    void DrawBucket(int kind, size_t count, size_t offset);
+    void UploadMesh(MeshGpu& mesh, const MeshData& data);  // (re)fills its buffers
+    static void FreeMesh(MeshGpu& mesh);
+    void DrawMesh(const MeshGpu& mesh, size_t count, size_t offset);
+    // Instanced draws of runs of items that share a variant, mesh and texture; `base` is where the
+    // first item's instance sits in the instance buffer.
+    void DrawItems(const std::vector<DrawItem>& items, size_t base, int shadowedFilter, int plainFilter, int spots);
     void UploadInstances();
+    // The GPU copy of a made mesh or texture, uploaded or refreshed as needed; null / 0 while the
+    // library has none of that name (or the mesh has no triangles).
+    const MeshGpu* MadeMeshGpu(const std::string& name, const MeshLibrary& library);
+    GLuint MadeTextureGpu(const std::string& name, const TextureLibrary& library);
+    // Frees the GPU copies whose library entries are gone.
+    void DropRemoved(const MeshLibrary& meshes, const TextureLibrary& textures);
+    void ApplySampling(GLuint texture);  // mipmapped, repeating, trilinear (anisotropic where offered)
     void RenderWorld(Engine& engine, int quality);
     void RenderUi();
     // The driver compiles each shader variant for the state it is first drawn in, which stalls
@@ -134,11 +181,14 @@ private:
     bool worldProgramsBuilt_ = false;
     GLuint depthProgram_ = 0, rainProgram_ = 0;
     SkyPass sky_;
-    // By light count (0 to kMaxSpots), pattern and shadow filter; built on first use.
-    std::array<MeshProgram, (kMaxSpots + 1) * kPatterns * kShadowFilters> meshPrograms_{};
+    // By light count (0 to kMaxSpots), pattern, shadow filter and texturing; built on first use.
+    std::array<MeshProgram, (kMaxSpots + 1) * kPatterns * kShadowFilters * 2> meshPrograms_{};
     FrameUniforms frameUniforms_;
     long long frameCount_ = 0;
     std::array<MeshGpu, kMeshKinds> meshes_{};
+    std::map<std::string, MadeMesh, std::less<>> madeMeshes_;
+    std::map<std::string, MadeTexture, std::less<>> madeTextures_;
+    float anisotropy_ = 0.0f;  // 0: the extension is missing
     GLuint instanceVbo_ = 0;
     size_t instanceCapacity_ = 0;
     GLuint emptyVao_ = 0;
@@ -149,22 +199,21 @@ private:
     int shadowSize_ = 0;
     int maxSamples_ = 0;
 
-    // Visible instances by whether the shadow map and a spot light reach them, pattern and mesh;
-    // casters by mesh.
-    static constexpr size_t kBuckets = 4 * kPatterns * kMeshKinds;
-    static constexpr size_t Bucket(size_t shadowed, size_t lit, size_t pattern, size_t mesh) {
-        return ((shadowed * 2 + lit) * kPatterns + pattern) * kMeshKinds + mesh;
+    static constexpr int Order(int pattern, int shadowed, int lit, int textured) {
+        return ((pattern * 2 + (1 - shadowed)) * 2 + (1 - lit)) * 2 + textured;
     }
-    std::array<std::vector<Instance>, kBuckets> visible_;
-    std::array<std::vector<Instance>, kMeshKinds> casters_;
+    std::vector<DrawItem> solid_, seeThrough_;
+    std::vector<Caster> casters_;
     std::vector<Instance> upload_;
 
-    using WarmKey = std::array<int, 4>;  // samples, pattern, shadow filter, lights
+    // samples, pattern, shadow filter, lights, textured, see-through (blending on)
+    using WarmKey = std::array<int, 6>;
     std::string warmScene_;
     int warmQuality_ = -1;
     std::vector<WarmKey> warmQueue_;
     std::set<WarmKey> warmed_;
     GLuint warmVbo_ = 0;
+    GLuint warmTexture_ = 0;  // sampled like a made texture, for the textured variants
 
     std::unique_ptr<UiPainter> ui_;
     WorldCache worldCache_;
