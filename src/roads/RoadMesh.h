@@ -1,0 +1,73 @@
+#pragma once
+#include <functional>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/render/MeshData.h"
+#include "roads/RoadStrip.h"
+
+namespace sky {
+
+// Ground height at a world (x, z): supports stand on it. Return a very low value where there is no
+// ground to stand on (open sea: the supports then go down to `RoadLook::lowestGround`).
+using GroundHeight = std::function<float(float x, float z)>;
+
+// How a road is drawn. Paint is carried by vertex colours, which multiply the material's texture:
+// draw the surface with a light, neutral grain texture ("tex/asphalt") so the dark asphalt and the
+// white lines both come from the colours below. uv is in metres / uvMetres along and across.
+struct RoadLook {
+    float rowSpacing = 1.0f;       // metres between cross-sections along the road
+    float thickness = 0.6f;        // of the deck slab, under the surface
+    float uvMetres = 8.0f;         // one texture repeat
+    float kerbWidth = 0.45f;       // painted kerb stripes inside each edge
+    float lineWidth = 0.15f;       // edge lines and centre dashes
+    float dashLength = 3.0f, dashGap = 5.0f;
+    float kerbStripe = 1.0f;       // length of one red or white kerb block
+    float pillarSpacing = 24.0f;
+    float lowestGround = -60.0f;   // where supports end when the ground is lower still
+    glm::u8vec4 asphalt{64, 67, 72, 255};
+    glm::u8vec4 line{236, 236, 228, 255};
+    glm::u8vec4 kerbRed{196, 44, 38, 255};
+    glm::u8vec4 kerbWhite{232, 232, 232, 255};
+    glm::u8vec4 beam{150, 156, 164, 255};
+    glm::u8vec4 beamEdge{236, 178, 40, 255};
+    glm::u8vec4 slab{128, 128, 124, 255};       // deck sides and underside
+    glm::u8vec4 concrete{176, 174, 168, 255};   // walls, pillars, arches, tunnel
+    glm::u8vec4 steel{188, 194, 200, 255};      // guard rails, cables, pylons
+};
+
+// The meshes of one or more roads: draw `surface` with "tex/asphalt", the rest plain or with
+// "tex/concrete"; `collision` is what a MeshCollider should be given (deck top and sides, barriers,
+// tunnel walls), built from the very same cross-sections as the surface.
+struct RoadMeshes {
+    MeshData surface, barriers, supports, tunnel, collision;
+};
+
+// Builders from a road's centre line and sections. Cross-sections are laid at every whole metre and
+// at every section boundary, so two sections (two pieces) meet on one shared cross-section: no step
+// and no crack between them for a wheel to catch.
+class RoadMesh {
+public:
+    static MeshData Surface(const RoadStrip& road, const RoadLook& look = {});
+    static MeshData Collision(const RoadStrip& road, const RoadLook& look = {});
+    static MeshData Barriers(const RoadStrip& road, const RoadLook& look = {});
+    static MeshData Supports(const RoadStrip& road, const GroundHeight& ground, const RoadLook& look = {});
+    static MeshData Tunnel(const RoadStrip& road, const RoadLook& look = {});
+    // All of them for several roads (a chain's main road and its side roads) in one set of meshes.
+    static RoadMeshes Build(const std::vector<RoadStrip>& roads, const GroundHeight& ground,
+                            const RoadLook& look = {});
+
+    // Cross-section distances of the stretches with a deck: each inner vector is one unbroken run.
+    static std::vector<std::vector<float>> Rows(const RoadStrip& road, const RoadLook& look = {});
+    // Lateral offsets of the surface's columns for a road of width `width`, left edge first: the
+    // edges of the kerbs, lines and centre dash, and (split) the lanes cut into narrow strips, as
+    // many as a road `splitWidth` wide needs (0: this one).
+    static std::vector<float> Columns(float width, const RoadLook& look = {}, bool split = true,
+                                      float splitWidth = 0.0f);
+};
+
+// Appends `from` to `to`, offsetting its indices.
+void AppendMesh(MeshData& to, const MeshData& from);
+
+}  // namespace sky

@@ -1,0 +1,89 @@
+#include "roads/Route.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace sky {
+
+namespace {
+
+template <typename Mark>
+void Insert(std::vector<Mark>& marks, Mark mark) {
+    auto at = std::lower_bound(marks.begin(), marks.end(), mark.distance,
+                               [](const Mark& m, float d) { return m.distance < d; });
+    if (at != marks.end() && std::abs(at->distance - mark.distance) < 1e-4f) *at = mark;
+    else marks.insert(at, mark);
+}
+
+// The last mark at or before the distance; the first one before them all.
+template <typename Mark>
+const Mark* MarkAt(const std::vector<Mark>& marks, float distance) {
+    if (marks.empty()) return nullptr;
+    auto after = std::upper_bound(marks.begin(), marks.end(), distance,
+                                  [](float d, const Mark& m) { return d < m.distance; });
+    return after == marks.begin() ? &marks.front() : &*(after - 1);
+}
+
+}  // namespace
+
+Route::Route(Spline path, bool looped) : path_(std::move(path)), looped_(looped) {}
+
+void Route::SetSpeed(float fromDistance, float speed) { Insert(speeds_, SpeedMark{fromDistance, speed}); }
+
+void Route::SetLane(float fromDistance, float offset, float blend) {
+    Insert(lanes_, LaneMark{fromDistance, offset, std::max(blend, 0.0f)});
+}
+
+float Route::Wrap(float distance) const {
+    float total = length();
+    if (total <= 0.0f) return 0.0f;
+    if (!looped_) return std::clamp(distance, 0.0f, total);
+    float d = std::fmod(distance, total);
+    return d < 0.0f ? d + total : d;
+}
+
+float Route::SpeedAt(float distance) const {
+    const SpeedMark* m = MarkAt(speeds_, Wrap(distance));
+    return m ? m->speed : 0.0f;
+}
+
+float Route::LaneAt(float distance) const {
+    distance = Wrap(distance);
+    auto blended = [](float from, const LaneMark& m, float d) {
+        float u = m.blend > 0.0f ? std::clamp((d - m.distance) / m.blend, 0.0f, 1.0f) : 1.0f;
+        return from + (m.offset - from) * u * u * (3.0f - 2.0f * u);
+    };
+    // A move that begins before the last one finished starts from wherever that one had got to.
+    const LaneMark* active = nullptr;
+    float from = 0.0f;
+    for (const LaneMark& m : lanes_) {
+        if (m.distance > distance) break;
+        if (active) from = blended(from, *active, m.distance);
+        active = &m;
+    }
+    return active ? blended(from, *active, distance) : 0.0f;
+}
+
+Spline::Frame Route::FrameAt(float distance) const {
+    distance = Wrap(distance);
+    Spline::Frame f = path_.FrameAt(distance);
+    f.position += f.right * LaneAt(distance);
+    return f;
+}
+
+float Route::PlannedSpeedAt(float distance, float deceleration, float horizon) const {
+    float here = SpeedAt(distance);
+    float planned = here;
+    float d = Wrap(distance);
+    for (const SpeedMark& m : speeds_) {
+        float ahead = m.distance - d;
+        if (looped_ && ahead < 0.0f) ahead += length();
+        if (ahead <= 0.0f || ahead > horizon) continue;
+        // v^2 = v_m^2 + 2 a s: the speed from which braking reaches the mark's speed in time.
+        planned = std::min(planned, std::sqrt(m.speed * m.speed + 2.0f * deceleration * ahead));
+    }
+    return planned;
+}
+
+}  // namespace sky

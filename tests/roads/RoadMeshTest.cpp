@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "engine/render/MeshLibrary.h"
+#include "roads/RoadMesh.h"
+#include "roads/TrackChain.h"
+
+namespace sky {
+namespace {
+
+// Where a vertical line through (x, z) meets the mesh, highest hit first; only triangles that
+// face up count (the deck's top, not its underside).
+std::optional<float> HeightOnMesh(const MeshData& m, float x, float z) {
+    std::optional<float> best;
+    for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+        glm::vec3 a = m.vertices[m.indices[i]].position, b = m.vertices[m.indices[i + 1]].position,
+                  c = m.vertices[m.indices[i + 2]].position;
+        glm::vec3 n = glm::cross(b - a, c - a);
+        if (std::abs(n.y) < 1e-9f) continue;
+        // Barycentric in the XZ plane.
+        float d = (b.z - c.z) * (a.x - c.x) + (c.x - b.x) * (a.z - c.z);
+        float u = ((b.z - c.z) * (x - c.x) + (c.x - b.x) * (z - c.z)) / d;
+        float v = ((c.z - a.z) * (x - c.x) + (a.x - c.x) * (z - c.z)) / d;
+        if (u < -1e-6f || v < -1e-6f || u + v > 1 + 1e-6f) continue;
+        float y = u * a.y + v * b.y + (1 - u - v) * c.y;
+        if (!best || y > *best) best = y;
+    }
+    return best;
+}
+
+// The engine draws a triangle whose right-hand normal points away from the viewer: that normal
+// must point down into the road for the top to be seen from above.
+bool FacesAlong(const MeshData& m, size_t tri, glm::vec3 dir) {
+    glm::vec3 a = m.vertices[m.indices[tri]].position, b = m.vertices[m.indices[tri + 1]].position,
+              c = m.vertices[m.indices[tri + 2]].position;
+    return glm::dot(glm::cross(b - a, c - a), dir) < 0.0f;
+}
+
+class RoadMeshTest : public ::testing::Test {
+protected:
+    TrackChain chain{Connector{{0, 20, 0}, 30.0f, 10.0f, 0.0f}};
+    void SetUp() override {
+        chain.Add(RoadPiece::Straight(20));
+        chain.Add(RoadPiece::BankedTurn(90, 30, 12).Rise(3));
+        chain.Add(RoadPiece::Ramp(20, -2).Width(6));
+        chain.Add(RoadPiece::Jump(8, 10, -1));
+        chain.Add(RoadPiece::SBend(30, 4));
+    }
+};
+
+TEST_F(RoadMeshTest, CollisionMeshLiesOnTheDrawnSurfaceAndNotOverTheGap) {
+    const RoadStrip& road = chain.road();
+    MeshData surface = RoadMesh::Surface(road), collision = RoadMesh::Collision(road);
+    MeshLibrary lib;
+    ASSERT_TRUE(lib.Add("test/road", surface));
+    ASSERT_TRUE(lib.Add("test/road-collision", collision));
+    int checked = 0;
+    for (float s = 0.3f; s < road.path.length(); s += 3.7f) {
+        Spline::Frame f = road.path.FrameAt(s);
+        float half = road.WidthAt(s) * 0.5f;
+        for (float across : {-0.93f, -0.4f, 0.0f, 0.55f, 0.97f}) {
+            glm::vec3 p = f.position + f.right * (across * half);
+            std::optional<float> hit = HeightOnMesh(collision, p.x, p.z);
+            std::optional<float> seen = HeightOnMesh(surface, p.x, p.z);
+            if (!road.HasDeckAt(s)) {
+                EXPECT_FALSE(hit && *hit > p.y - 3.0f) << "collision over the gap at " << s;
+                continue;
+            }
+            ASSERT_TRUE(hit && seen) << s << " " << across;
+            EXPECT_NEAR(*hit, p.y, 0.01f) << s << " " << across;  // on the road's own surface
+            EXPECT_NEAR(*hit, *seen, 1e-4f) << s << " " << across;  // exactly what is drawn
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 50);
+}
+
+TEST_F(RoadMeshTest, PiecesMeetOnSharedCrossSectionsAndTheTopFacesUp) {
+    const RoadStrip& road = chain.road();
+    std::vector<std::vector<float>> runs = RoadMesh::Rows(road);
+    ASSERT_EQ(runs.size(), 2u);  // broken once, by the jump
+    // Every join between pieces on the deck is a cross-section of the mesh.
+    for (size_t i = 1; i < chain.pieces().size(); ++i) {
+        float join = chain.PieceStart(i);
+        if (!road.HasDeckAt(join - 0.01f) || !road.HasDeckAt(join + 0.01f)) continue;
+        bool found = false;
+        for (const auto& run : runs)
+            for (float s : run) found |= std::abs(s - join) < 1e-4f;
+        EXPECT_TRUE(found) << "piece " << i;
+    }
+    // The collision grid shares its vertices: a deck run of R rows and C columns has R*C top vertices
+    // (and two under the edges) and no more, so neighbouring cells have the same edge, not two copies.
+    // Its columns are those of the widest row, though the road narrows from 10 m to 6.
+    MeshData collision = RoadMesh::Collision(road);
+    EXPECT_EQ(collision.vertices.size(),
+              runs[0].size() * (RoadMesh::Columns(10).size() + 2) + runs[1].size() * (RoadMesh::Columns(6).size() + 2));
+    EXPECT_LT(RoadMesh::Columns(6).size(), RoadMesh::Columns(10).size());
+    // The deck's top faces the sky through banks and slopes.
+    MeshData surface = RoadMesh::Surface(road);
+    int up = 0, total = 0;
+    for (size_t t = 0; t < surface.indices.size(); t += 3) {
+        glm::vec3 n = surface.vertices[surface.indices[t]].normal;
+        if (n.y < 0.9f) continue;  // sides, underside and ends
+        ++total;
+        up += FacesAlong(surface, t, n) ? 1 : 0;
+    }
+    EXPECT_GT(total, 100);
+    EXPECT_EQ(up, total);
+}
+
+TEST(RoadMesh, PaintsKerbsLinesAndDashesWhereMarked) {
+    RoadStrip road;
+    road.path = Spline({0, 0, 0});
+    road.path.LineTo({0, 0, 16});
+    RoadSection plain;
+    plain.to = 8;
+    RoadSection bare = plain;
+    bare.from = 8;
+    bare.to = 16;
+    bare.markings = false;
+    road.sections = {plain, bare};
+    RoadLook look;
+    MeshData m = RoadMesh::Surface(road, look);
+    auto colourAt = [&](float x, float z) {
+        for (size_t t = 0; t < m.indices.size(); t += 3) {
+            const auto& a = m.vertices[m.indices[t]];
+            if (a.normal.y < 0.9f) continue;
+            glm::vec3 lo = glm::min(a.position, glm::min(m.vertices[m.indices[t + 1]].position,
+                                                         m.vertices[m.indices[t + 2]].position));
+            glm::vec3 hi = glm::max(a.position, glm::max(m.vertices[m.indices[t + 1]].position,
+                                                         m.vertices[m.indices[t + 2]].position));
+            if (x > lo.x && x < hi.x && z > lo.z && z < hi.z) return a.color;
+        }
+        return glm::u8vec4(0);
+    };
+    struct Case { float x, z; glm::u8vec4 colour; };
+    for (Case c : std::vector<Case>{{-4.9f, 0.5f, look.kerbRed}, {-4.9f, 1.5f, look.kerbWhite},
+                                    {-4.45f, 0.5f, look.line}, {0.0f, 1.5f, look.line}, {0.0f, 4.5f, look.asphalt},
+                                    {2.0f, 2.0f, look.asphalt}, {-4.9f, 9.5f, look.asphalt},
+                                    {0.0f, 9.5f, look.asphalt}}) {
+        EXPECT_EQ(colourAt(c.x, c.z), c.colour) << c.x << "," << c.z;
+    }
+}
+
+}  // namespace
+}  // namespace sky
