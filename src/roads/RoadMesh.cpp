@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "roads/MeshAppender.h"
+#include "roads/ProfileSweep.h"
 
 namespace sky {
 
@@ -60,18 +61,22 @@ void AppendMesh(MeshData& to, const MeshData& from) {
 }
 
 std::vector<float> RoadMesh::Columns(float width, const RoadLook& look, bool split, float splitWidth) {
-    float h = width * 0.5f;
-    float k = std::min(look.kerbWidth, 0.1f * width);
-    float e = std::min(look.lineWidth, 0.04f * width);
-    float c = std::min(look.lineWidth * 0.5f, 0.02f * width);
-    std::vector<float> paint = {-h, -h + k, -h + k + e, -c, c, h - k - e, h - k, h};
+    auto paintFor = [&](float w) {
+        float h = w * 0.5f;
+        float k = std::min(look.kerbWidth, 0.1f * w);
+        float e = std::min(look.lineWidth, 0.04f * w);
+        float c = std::min(look.lineWidth * 0.5f, 0.02f * w);
+        return std::vector<float>{-h, -h + k, -h + k + e, -c, c, h - k - e, h - k, h};
+    };
+    std::vector<float> paint = paintFor(width);
     if (!split) return paint;
     // The wide plain lanes are cut into strips so a cell never spans more than kMaxCellWidth: on a
     // road whose bank is changing, the two triangles of a wide cell would sag off the true surface.
+    // The number of strips comes from the widest the road gets, so all its rows match.
+    std::vector<float> widest = paintFor(std::max(width, splitWidth));
     std::vector<float> out;
-    float scale = splitWidth > width ? splitWidth / width : 1.0f;
     for (size_t i = 0; i + 1 < paint.size(); ++i) {
-        int n = std::max(1, static_cast<int>(std::ceil((paint[i + 1] - paint[i]) * scale / kMaxCellWidth)));
+        int n = std::max(1, static_cast<int>(std::ceil((widest[i + 1] - widest[i]) / kMaxCellWidth)));
         for (int j = 0; j < n; ++j) out.push_back(paint[i] + (paint[i + 1] - paint[i]) * j / n);
     }
     out.push_back(paint.back());
@@ -199,11 +204,241 @@ MeshData RoadMesh::Collision(const RoadStrip& road, const RoadLook& look) {
     return mesh;
 }
 
-MeshData RoadMesh::Barriers(const RoadStrip&, const RoadLook&) { return {}; }
+namespace {
 
-MeshData RoadMesh::Supports(const RoadStrip&, const GroundHeight&, const RoadLook&) { return {}; }
+// The rows of every deck run, cross-sections computed once.
+std::vector<std::vector<Row>> DeckRows(const RoadStrip& road, const RoadLook& look) {
+    std::vector<std::vector<Row>> out;
+    for (const std::vector<float>& run : RoadMesh::Rows(road, look)) {
+        float widest = Widest(road, run);
+        std::vector<Row> rows;
+        for (float s : run) rows.push_back(MakeRow(road, s, widest, look));
+        out.push_back(std::move(rows));
+    }
+    return out;
+}
 
-MeshData RoadMesh::Tunnel(const RoadStrip&, const RoadLook&) { return {}; }
+// Calls fn(first, last) for every stretch of rows [first, last] over which `key` of the section
+// stays the same and is not `none`.
+template <typename Key, typename Fn>
+void ForStretches(const RoadStrip& road, const std::vector<Row>& rows, Key key, decltype(key(RoadSection{})) none,
+                  Fn fn) {
+    size_t begin = 0;
+    auto kindAt = [&](size_t i) {
+        const RoadSection* sec = road.SectionAt(0.5f * (rows[i].s + rows[i + 1].s));
+        return sec ? key(*sec) : none;
+    };
+    for (size_t i = 0; i + 1 < rows.size(); ++i) {
+        auto kind = kindAt(i);
+        bool last = i + 2 >= rows.size() || kindAt(i + 1) != kind;
+        if (last) {
+            if (kind != none) fn(begin, i + 1, kind);
+            begin = i + 1;
+        }
+    }
+}
+
+std::vector<SweepStation> EdgeStations(const std::vector<Row>& rows, size_t first, size_t last, int side,
+                                       float lift = 0.0f) {
+    std::vector<SweepStation> st;
+    for (size_t i = first; i <= last; ++i) {
+        const Row& r = rows[i];
+        SweepStation s;
+        s.base = (side > 0 ? r.points.back() : r.points.front()) + r.frame.up * lift;
+        s.across = side > 0 ? r.frame.right : -r.frame.right;
+        s.up = r.frame.up;
+        s.distance = r.s;
+        st.push_back(s);
+    }
+    return st;
+}
+
+}  // namespace
+
+MeshData RoadMesh::Barriers(const RoadStrip& road, const RoadLook& look) {
+    MeshData mesh;
+    MeshAppender out(mesh);
+    const float t = look.thickness;
+    // Outlines across the barrier, outward from the road's edge and up from its surface, traced so
+    // their faces look out (see SweepProfile). Each reaches down over the deck's side.
+    const std::vector<glm::vec2> wall = {{0, -t}, {0, 0.08f}, {0.14f, 0.3f}, {0.2f, 0.9f},
+                                         {0.42f, 0.9f}, {0.48f, 0.3f}, {0.6f, 0.08f}, {0.6f, -t}};
+    const std::vector<glm::vec2> kerb = {{0, -t}, {0, 0.15f}, {0.06f, 0.2f}, {0.35f, 0.2f}, {0.35f, -t}};
+    const std::vector<glm::vec2> rail = {{0.02f, 0.45f}, {0.02f, 0.8f}, {0.1f, 0.8f}, {0.1f, 0.45f}};
+    for (const std::vector<Row>& rows : DeckRows(road, look)) {
+        for (int side : {-1, 1}) {
+            auto key = [side](const RoadSection& s) { return side > 0 ? s.right : s.left; };
+            ForStretches(road, rows, key, Barrier::None, [&](size_t first, size_t last, Barrier kind) {
+                std::vector<SweepStation> st = EdgeStations(rows, first, last, side);
+                switch (kind) {
+                case Barrier::ConcreteWall: SweepProfile(out, st, wall, true, true, look.concrete, look.uvMetres); break;
+                case Barrier::LowKerb: SweepProfile(out, st, kerb, true, true, look.concrete, look.uvMetres); break;
+                case Barrier::GuardRail: {
+                    SweepProfile(out, st, rail, true, true, look.steel, look.uvMetres);
+                    // A post every two metres, bolted to the deck's side behind the rail.
+                    for (const SweepStation& s : st) {
+                        float along = std::fmod(s.distance, 2.0f);
+                        if (along > 1e-3f && along < 2.0f - 1e-3f) continue;
+                        glm::vec3 forward = glm::normalize(glm::cross(s.up, s.across)) * 0.06f;
+                        out.Box(s.base + s.across * 0.16f + s.up * 0.2f, s.across * 0.06f, s.up * 0.6f, forward,
+                                look.steel);
+                    }
+                    break;
+                }
+                case Barrier::None: break;
+                }
+            });
+        }
+    }
+    return mesh;
+}
+
+MeshData RoadMesh::Supports(const RoadStrip& road, const GroundHeight& ground, const RoadLook& look) {
+    MeshData mesh;
+    MeshAppender out(mesh);
+    const float t = look.thickness;
+    auto groundAt = [&](glm::vec3 p) {
+        float g = ground ? ground(p.x, p.z) : look.lowestGround;
+        return std::max(g, look.lowestGround);
+    };
+    // A column from the deck's underside at lateral x of a row down into the ground.
+    auto column = [&](const Row& r, float x, float radius) {
+        glm::vec3 top = r.frame.position + r.frame.right * x - r.frame.up * t;
+        float g = groundAt(top);
+        if (top.y - g < 0.3f) return;
+        out.Prism({top.x, g - 0.5f, top.z}, top + r.frame.up * 0.05f, radius, 8, look.concrete);
+    };
+    auto pier = [&](const Row& r) {
+        float w = r.columns.back() - r.columns.front();
+        if (w <= 7.0f) {
+            column(r, 0.0f, std::min(0.8f, 0.12f * w));
+            return;
+        }
+        column(r, -0.25f * w, 0.7f);
+        column(r, 0.25f * w, 0.7f);
+        glm::vec3 forward = r.frame.forward * 0.5f;
+        out.Box(r.frame.position - r.frame.up * (t + 0.35f), r.frame.right * (0.5f * w - 0.3f), r.frame.up * 0.35f,
+                forward, look.concrete);
+    };
+    for (const std::vector<Row>& rows : DeckRows(road, look)) {
+        ForStretches(road, rows, [](const RoadSection& s) { return s.supports; }, sky::Supports::None,
+                     [&](size_t first, size_t last, sky::Supports kind) {
+            float from = rows[first].s, to = rows[last].s;
+            if (kind == sky::Supports::Pillars) {
+                // Evenly spaced inside the stretch, none right at a joint, at least one a stretch.
+                int n = std::max(1, static_cast<int>(std::round((to - from) / look.pillarSpacing)));
+                for (int k = 0; k < n; ++k) {
+                    float s = from + (to - from) * (k + 0.5f) / n;
+                    size_t i = first;
+                    while (i < last && rows[i].s < s) ++i;
+                    pier(rows[i]);
+                }
+                return;
+            }
+            // Bridges: a pier at each end of the span.
+            pier(rows[first]);
+            pier(rows[last]);
+            float span = to - from;
+            if (kind == sky::Supports::Arches) {
+                // Two ribs under the deck edges, springing from the piers and rising to meet the
+                // deck at mid-span, with slender posts carrying the deck between.
+                for (int side : {-1, 1}) {
+                    std::vector<SweepStation> st;
+                    for (size_t i = first; i <= last; ++i) {
+                        const Row& r = rows[i];
+                        float u = (r.s - from) / span;
+                        float drop = (span * 0.3f) * (1.0f - (2.0f * u - 1.0f) * (2.0f * u - 1.0f));
+                        float depth = span * 0.3f - drop + t + 0.4f;
+                        float groundGap = r.frame.position.y - t - groundAt(r.frame.position);
+                        depth = std::min(depth, std::max(groundGap, t + 0.4f));
+                        float x = side * (0.5f * (r.columns.back() - r.columns.front()) - 0.6f);
+                        SweepStation s;
+                        s.base = r.frame.position + r.frame.right * x - glm::vec3(0, depth, 0);
+                        s.across = r.frame.right;
+                        s.up = glm::vec3(0, 1, 0);
+                        s.distance = r.s;
+                        st.push_back(s);
+                        if (i > first && i < last && std::fmod(r.s, 4.0f) < 1e-3f && depth > t + 0.5f)
+                            out.Prism(s.base, r.frame.position + r.frame.right * x - r.frame.up * t, 0.2f, 6,
+                                      look.concrete);
+                    }
+                    SweepProfile(out, st, {{-0.4f, -0.5f}, {-0.4f, 0.5f}, {0.4f, 0.5f}, {0.4f, -0.5f}}, true, true,
+                                 look.concrete, look.uvMetres);
+                }
+                return;
+            }
+            // Cables: a pylon either side at mid-span, cables fanning down to the deck edges.
+            const Row& mid = rows[(first + last) / 2];
+            float height = std::clamp(span * 0.25f, 8.0f, 40.0f);
+            float half = 0.5f * (mid.columns.back() - mid.columns.front()) + 0.5f;
+            for (int side : {-1, 1}) {
+                glm::vec3 foot = mid.frame.position + mid.frame.right * (side * half);
+                float g = groundAt(foot);
+                glm::vec3 top = foot + glm::vec3(0, height, 0);
+                out.Prism({foot.x, std::min(g, foot.y - t) - 0.5f, foot.z}, top, 0.45f, 8, look.steel);
+                for (size_t i = first; i <= last; ++i) {
+                    const Row& r = rows[i];
+                    if (std::fmod(r.s, 6.0f) > 1e-3f || std::abs(r.s - mid.s) < 3.0f) continue;
+                    glm::vec3 anchor = r.frame.position + r.frame.right * (side * half);
+                    out.Prism(anchor, top - glm::vec3(0, 0.5f, 0), 0.05f, 4, look.steel);
+                }
+            }
+        });
+    }
+    return mesh;
+}
+
+MeshData RoadMesh::Tunnel(const RoadStrip& road, const RoadLook& look) {
+    MeshData mesh;
+    MeshAppender out(mesh);
+    const float wallHeight = 4.2f, shell = 0.5f;
+    for (const std::vector<Row>& rows : DeckRows(road, look)) {
+        ForStretches(road, rows, [](const RoadSection& s) { return s.tunnel; }, false,
+                     [&](size_t first, size_t last, bool) {
+            float h = 0.0f;
+            for (size_t i = first; i <= last; ++i) h = std::max(h, 0.5f * (rows[i].columns.back() - rows[i].columns.front()));
+            h += 0.3f;
+            float crown = std::min(h, 3.5f);
+            // Inside, traced right to left over the roof so its faces look in; outside, left to right.
+            std::vector<glm::vec2> inner, outer;
+            inner.push_back({h, -look.thickness});
+            for (int k = 0; k <= 12; ++k) {
+                float a = 3.14159265f * k / 12.0f;
+                inner.push_back({h * std::cos(a), wallHeight + crown * std::sin(a)});
+            }
+            inner.push_back({-h, -look.thickness});
+            for (auto it = inner.rbegin(); it != inner.rend(); ++it) {
+                glm::vec2 p = *it;
+                float x = p.x + (p.x < 0 ? -shell : shell);
+                float y = p.y > wallHeight ? wallHeight + (p.y - wallHeight) * (crown + shell) / crown : p.y;
+                outer.push_back({x, y});
+            }
+            std::vector<SweepStation> st;
+            for (size_t i = first; i <= last; ++i) {
+                SweepStation s;
+                s.base = rows[i].frame.position;
+                s.across = rows[i].frame.right;
+                s.up = rows[i].frame.up;
+                s.distance = rows[i].s;
+                st.push_back(s);
+            }
+            SweepProfile(out, st, inner, false, false, look.concrete, look.uvMetres);
+            SweepProfile(out, st, outer, false, false, look.concrete, look.uvMetres);
+            // The portals: the ring between inside and outside at both mouths.
+            for (int end = 0; end < 2; ++end) {
+                const SweepStation& s = end ? st.back() : st.front();
+                glm::vec3 n = end ? rows[last].frame.forward : -rows[first].frame.forward;
+                for (size_t k = 0; k + 1 < inner.size(); ++k) {
+                    glm::vec2 a = inner[k], b = inner[k + 1];
+                    glm::vec2 c = outer[outer.size() - 2 - k], d = outer[outer.size() - 1 - k];
+                    auto w = [&](glm::vec2 p) { return s.base + s.across * p.x + s.up * p.y; };
+                    out.FlatQuad(w(a), w(b), w(c), w(d), n, look.concrete);
+                }
+            }
+        });
+    }
+    return mesh;
+}
 
 RoadMeshes RoadMesh::Build(const std::vector<RoadStrip>& roads, const GroundHeight& ground, const RoadLook& look) {
     RoadMeshes out;

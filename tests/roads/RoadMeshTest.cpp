@@ -48,6 +48,7 @@ protected:
         chain.Add(RoadPiece::Ramp(20, -2).Width(6));
         chain.Add(RoadPiece::Jump(8, 10, -1));
         chain.Add(RoadPiece::SBend(30, 4));
+        chain.Add(RoadPiece::Beam(12, 3));
     }
 };
 
@@ -76,6 +77,10 @@ TEST_F(RoadMeshTest, CollisionMeshLiesOnTheDrawnSurfaceAndNotOverTheGap) {
         }
     }
     EXPECT_GT(checked, 50);
+    // Nothing strays from the road: every vertex lies within the deck's width and depth of it.
+    for (const MeshData* m : {&surface, &collision})
+        for (size_t i = 0; i < m->vertices.size(); i += 5)
+            ASSERT_LT(road.path.Closest(m->vertices[i].position).gap, 5.0f + 0.6f + 0.01f) << i;
 }
 
 TEST_F(RoadMeshTest, PiecesMeetOnSharedCrossSectionsAndTheTopFacesUp) {
@@ -98,6 +103,8 @@ TEST_F(RoadMeshTest, PiecesMeetOnSharedCrossSectionsAndTheTopFacesUp) {
     EXPECT_EQ(collision.vertices.size(),
               runs[0].size() * (RoadMesh::Columns(10).size() + 2) + runs[1].size() * (RoadMesh::Columns(6).size() + 2));
     EXPECT_LT(RoadMesh::Columns(6).size(), RoadMesh::Columns(10).size());
+    for (float w : {2.5f, 3.0f, 4.5f, 6.0f, 8.0f, 11.0f})
+        EXPECT_EQ(RoadMesh::Columns(w, {}, true, 12.0f).size(), RoadMesh::Columns(12.0f).size()) << w;
     // The deck's top faces the sky through banks and slopes.
     MeshData surface = RoadMesh::Surface(road);
     int up = 0, total = 0;
