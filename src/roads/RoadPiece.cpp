@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace sky {
 
@@ -161,6 +162,13 @@ RoadPiece RoadPiece::Intersection(float length, float crossLength) {
     return p;
 }
 
+RoadPiece RoadPiece::Path(std::vector<glm::vec3> points) {
+    RoadPiece p;
+    p.kind = PieceKind::Path;
+    p.points = std::move(points);
+    return p;
+}
+
 RoadPiece::Laid RoadPiece::Lay(const Connector& entry) const {
     Laid laid;
     laid.entry = entry;
@@ -220,6 +228,28 @@ RoadPiece::Laid RoadPiece::Lay(const Connector& entry) const {
         glm::vec3 land(0.0f, climb, length + flight);
         local.push_back({lip, lipSlope * (flight / length), land, {0, 0, flight}, exitBank});
         exitLocal = land;
+        break;
+    }
+    case PieceKind::Path: {
+        // Catmull-Rom through the points, held straight ahead at the entry and level at the end.
+        std::vector<glm::vec3> p = {glm::vec3(0.0f)};
+        for (const glm::vec3& q : points)
+            if (glm::length(q - p.back()) > 1e-3f) p.push_back(q);
+        if (p.size() < 2) p.push_back({0.0f, 0.0f, std::max(length, 1.0f)});
+        size_t n = p.size() - 1;
+        std::vector<glm::vec3> tangent(p.size());
+        tangent[0] = {0.0f, 0.0f, glm::length(p[1] - p[0])};
+        for (size_t i = 1; i < n; ++i) tangent[i] = 0.5f * (p[i + 1] - p[i - 1]);
+        glm::vec3 last = p[n] - p[n - 1];
+        glm::vec3 flat(last.x, 0.0f, last.z);
+        if (glm::length(flat) < 1e-3f) flat = {0.0f, 0.0f, 1.0f};
+        tangent[n] = glm::normalize(flat) * glm::length(last);
+        for (size_t i = 0; i < n; ++i) {
+            float b = bank0 + (exitBank - bank0) * static_cast<float>(i + 1) / n;
+            local.push_back({p[i], tangent[i], p[i + 1], tangent[i + 1], b});
+        }
+        exitLocal = p[n];
+        exitTurn = std::atan2(flat.x, flat.z) / kDegrees;
         break;
     }
     case PieceKind::Intersection: {

@@ -26,7 +26,7 @@ struct Connector {
     bool Matches(const Connector& other, float tolerance = 1e-3f) const;
 };
 
-enum class PieceKind { Straight, Curve, SBend, BankedTurn, Ramp, Jump, Beam, Bridge, Tunnel, Intersection };
+enum class PieceKind { Straight, Curve, SBend, BankedTurn, Ramp, Jump, Beam, Bridge, Tunnel, Intersection, Path };
 
 // One piece of a track, by its parameters. Build one with the makers below and adjust fields as
 // needed: RoadPiece::Curve(90, 40).Barriers(Barrier::GuardRail).Rise(3).
@@ -48,6 +48,9 @@ struct RoadPiece {
     float kicker = 1.2f;       // jump: height of the lip above the entry
     float crossLength = 20.0f; // intersection: length of each side road
     float crossWidth = 0.0f;   // intersection: width of the crossing road; 0 = this road's
+    // path: points the road runs through smoothly, in the entry's frame (x right, y up, z forward);
+    // it leaves the entry straight ahead and ends level, heading on from the last two points.
+    std::vector<glm::vec3> points;
     Barrier left = Barrier::None, right = Barrier::None;
     Supports supports = Supports::Pillars;
     bool markings = true;
@@ -63,6 +66,7 @@ struct RoadPiece {
     static RoadPiece Bridge(float length, Supports supports = Supports::Arches);
     static RoadPiece Tunnel(float length);
     static RoadPiece Intersection(float length, float crossLength = 20.0f);
+    static RoadPiece Path(std::vector<glm::vec3> points);
 
     RoadPiece& Rise(float metres) { rise = metres; return *this; }
     RoadPiece& Width(float metres) { width = metres; return *this; }

@@ -154,3 +154,88 @@ TEST(RoadMesh, PaintsKerbsLinesAndDashesWhereMarked) {
 
 }  // namespace
 }  // namespace sky
+
+namespace sky {
+namespace {
+
+// Distance along a ray to the nearest triangle of the mesh, either side facing.
+std::optional<float> RayHit(const MeshData& m, glm::vec3 from, glm::vec3 dir) {
+    std::optional<float> best;
+    for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+        glm::vec3 a = m.vertices[m.indices[i]].position, b = m.vertices[m.indices[i + 1]].position,
+                  c = m.vertices[m.indices[i + 2]].position;
+        glm::vec3 e1 = b - a, e2 = c - a, p = glm::cross(dir, e2);
+        float det = glm::dot(e1, p);
+        if (std::abs(det) < 1e-9f) continue;
+        glm::vec3 t0 = from - a;
+        float u = glm::dot(t0, p) / det;
+        glm::vec3 q = glm::cross(t0, e1);
+        float v = glm::dot(dir, q) / det;
+        float t = glm::dot(e2, q) / det;
+        if (u < 0 || v < 0 || u + v > 1 || t < 0) continue;
+        if (!best || t < *best) best = t;
+    }
+    return best;
+}
+
+RoadStrip StraightRoad(float length, RoadSection look) {
+    RoadStrip road;
+    road.path = Spline({0, 10, 0});
+    road.path.LineTo({0, 10, length});
+    look.from = 0;
+    look.to = road.path.length();
+    road.sections = {look};
+    return road;
+}
+
+TEST(RoadMesh, BarriersStandAtTheEdgeAndAreSolidToTheBus) {
+    struct Case { Barrier kind; float height; float from, to; };  // where the ray meets it, past the edge
+    for (Case c : std::vector<Case>{{Barrier::ConcreteWall, 0.6f, 0.0f, 0.2f}, {Barrier::GuardRail, 0.6f, 0.0f, 0.05f},
+                                    {Barrier::LowKerb, 0.1f, -0.01f, 0.01f}}) {
+        RoadSection sec;
+        sec.widthFrom = sec.widthTo = 8;
+        sec.right = c.kind;
+        RoadStrip road = StraightRoad(30, sec);
+        MeshData barriers = RoadMesh::Barriers(road), collision = RoadMesh::Collision(road);
+        for (const MeshData* m : {&barriers, &collision}) {
+            std::optional<float> right = RayHit(*m, {0, 10 + c.height, 15}, {1, 0, 0});
+            ASSERT_TRUE(right) << static_cast<int>(c.kind);
+            EXPECT_GE(*right - 4.0f, c.from) << static_cast<int>(c.kind);
+            EXPECT_LE(*right - 4.0f, c.to) << static_cast<int>(c.kind);
+            // Only where asked: the left side is open.
+            EXPECT_FALSE(RayHit(*m, {0, 10 + c.height, 15}, {-1, 0, 0})) << static_cast<int>(c.kind);
+        }
+    }
+}
+
+TEST(RoadMesh, SupportsReachTheGroundAndTunnelsCloseOverTheRoad) {
+    RoadSection sec;
+    sec.widthFrom = sec.widthTo = 6;
+    RoadStrip road = StraightRoad(100, sec);
+    // Ground at 2 m, rising over the last stretch above the deck: no pillar stands there.
+    GroundHeight ground = [](float, float z) { return z > 75 ? 12.0f : 2.0f; };
+    MeshData pillars = RoadMesh::Supports(road, ground);
+    glm::vec3 lo, hi;
+    pillars.Bounds(lo, hi);
+    EXPECT_NEAR(lo.y, 2.0f - 0.5f, 1e-3f);         // sunk into the ground
+    EXPECT_NEAR(hi.y, 10.0f - 0.6f + 0.05f, 1e-3f);  // up into the deck's underside
+    EXPECT_LT(hi.z, 75.0f);
+    EXPECT_TRUE(RayHit(pillars, {-5, 5, 12.5f}, {1, 0, 0}));  // the first of four, 25 m apart
+
+    sec.tunnel = true;
+    sec.supports = Supports::None;
+    RoadStrip tunnel = StraightRoad(40, sec);
+    EXPECT_TRUE(RoadMesh::Supports(tunnel, ground).vertices.empty());
+    MeshData shell = RoadMesh::Tunnel(tunnel), collision = RoadMesh::Collision(tunnel);
+    for (const MeshData* m : {&shell, &collision}) {
+        std::optional<float> roof = RayHit(*m, {0, 10.5f, 20}, {0, 1, 0});
+        ASSERT_TRUE(roof);
+        EXPECT_GT(*roof, 5.0f);  // room for a bus
+        std::optional<float> wall = RayHit(*m, {0, 11, 20}, {1, 0, 0});
+        ASSERT_TRUE(wall);
+        EXPECT_NEAR(*wall, 3.3f, 0.01f);  // just outside the road's edge
+    }
+}
+
+}  // namespace
+}  // namespace sky

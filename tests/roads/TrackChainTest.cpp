@@ -75,6 +75,8 @@ TEST(TrackChain, EveryKindOfPieceSnapsOnAndEndsWhereItsParametersSay) {
         {RoadPiece::Bridge(80).Width(9), {0, 0, 80}, 0, 9},
         {RoadPiece::Tunnel(50).Rise(2), {0, 2, 50}, 0, 12},
         {RoadPiece::Intersection(24), {0, 0, 24}, 0, 12},
+        // A free path heads on from its last two points: atan(8 / 20).
+        {RoadPiece::Path({{0, 0, 20}, {8, 2, 40}}), {8, 2, 40}, 21.80141f, 12},
     };
     for (const Case& c : cases) {
         TrackChain chain(kStart);
