@@ -2,6 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/physics/MeshCollider.h"
 #include "engine/render/MeshLibrary.h"
 #include "engine/render/MeshRenderer.h"
 
@@ -31,7 +32,8 @@ GameObject* PlaceRoad(Engine& engine, const std::string& prefix, const RoadMeshe
         r->mesh = mesh;
         r->texture = p.texture;
     }
-    if (!meshes.collision.indices.empty()) engine.meshes().Add(prefix + "/collision", meshes.collision);
+    if (!meshes.collision.indices.empty() && engine.meshes().Add(prefix + "/collision", meshes.collision))
+        engine.CreateObject("Collision", root)->AddComponent<MeshCollider>()->mesh = prefix + "/collision";
     return root;
 }
 

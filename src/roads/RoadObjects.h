@@ -11,7 +11,8 @@ class GameObject;
 // Puts a road's meshes into the engine and the scene: the meshes go into engine.meshes() as
 // PREFIX/surface, PREFIX/barriers, PREFIX/supports, PREFIX/tunnel and PREFIX/collision (PREFIX has
 // no '/' at its end: "level/road"), and one object named `name` under `parent` gets a child that
-// draws each (empty meshes are skipped). Dropping the level's meshes later is
+// draws each (empty meshes are skipped), and a child "Collision" whose MeshCollider is the
+// collision mesh: what the bus drives on is what it sees. Dropping the level's meshes later is
 // meshes().RemoveWithPrefix(PREFIX + "/").
 GameObject* PlaceRoad(Engine& engine, const std::string& prefix, const RoadMeshes& meshes,
                       const std::string& name = "Road", GameObject* parent = nullptr);
