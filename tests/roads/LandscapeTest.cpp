@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/render/MeshLibrary.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/TextureLibrary.h"
+#include "roads/Landscape.h"
+#include "roads/TerrainRoadQuery.h"
+
+namespace sky {
+namespace {
+
+// A track's worth of road: 500 m of bends at 35 m, climbing to 45 m.
+std::vector<glm::vec3> Track() {
+    std::vector<glm::vec3> pts;
+    for (int i = 0; i <= 50; ++i) {
+        float t = static_cast<float>(i) / 50.0f;
+        pts.push_back({90.0f * std::sin(t * 6.0f), 35.0f + 10.0f * t, 500.0f * t});
+    }
+    return pts;
+}
+
+TEST(Landscape, EachOfTheFiveBuildsGroundWaterAndSceneryAroundTheRoad) {
+    TerrainRoadQuery road(Track(), 5.0f);
+    for (int k = 0; k < static_cast<int>(LandscapeKind::Count); ++k) {
+        auto kind = static_cast<LandscapeKind>(k);
+        SCOPED_TRACE(LandscapeName(kind));
+        Engine engine{EngineOptions{}};
+        GameObject* level = engine.CreateObject("Level1");
+        Landscape land(kind, std::cref(road), road.boundsMin(), road.boundsMax());
+        GameObject* root = land.Build(engine, *level);
+        ASSERT_NE(root, nullptr);
+
+        GameObject* ground = root->Find("Ground");
+        ASSERT_NE(ground, nullptr);
+        ASSERT_GT(ground->childCount(), 10);
+        for (const auto& chunk : ground->children()) {
+            auto* mr = chunk->GetComponent<MeshRenderer>();
+            ASSERT_NE(engine.meshes().Find(mr->mesh), nullptr) << mr->mesh;
+            EXPECT_NE(engine.textures().Find(mr->texture), nullptr) << mr->texture;
+        }
+        GameObject* water = root->Find("Water");
+        EXPECT_EQ(water != nullptr, land.preset().terrain.water);
+        if (water) EXPECT_LT(water->GetComponent<MeshRenderer>()->color.a, 1.0f);
+        EXPECT_GT(root->Find("Scenery")->childCount(), 40);
+
+        // The ground keeps clear of the road all along it, and the road's box is covered.
+        for (const glm::vec3& p : Track())
+            EXPECT_LE(land.GroundHeight(p.x, p.z), p.y - land.preset().terrain.roadClearance + 1e-3f);
+        const TerrainParams& tp = land.terrain().params();
+        EXPECT_LE(tp.center.x - tp.size / 2, road.boundsMin().x - 500.0f);
+        EXPECT_GE(tp.center.y + tp.size / 2, road.boundsMax().y + 500.0f);
+
+        // The level's meshes go with the level.
+        engine.meshes().RemoveWithPrefix("level/");
+        EXPECT_EQ(engine.meshes().Find("level/land/ground/0"), nullptr);
+    }
+}
+
+TEST(Landscape, TheSameSeedBuildsTheSameLand) {
+    TerrainRoadQuery road(Track(), 5.0f);
+    Landscape a(LandscapeKind::GreenHills, std::cref(road), road.boundsMin(), road.boundsMax());
+    Landscape b(LandscapeKind::GreenHills, std::cref(road), road.boundsMin(), road.boundsMax());
+    LandscapeOptions other;
+    other.seed = 2;
+    Landscape c(LandscapeKind::GreenHills, std::cref(road), road.boundsMin(), road.boundsMax(), other);
+    EXPECT_EQ(a.GroundHeight(120, 80), b.GroundHeight(120, 80));
+    EXPECT_NE(a.GroundHeight(120, 80), c.GroundHeight(120, 80));
+    ASSERT_EQ(a.Placements().size(), b.Placements().size());
+    EXPECT_EQ(a.Placements().back().position, b.Placements().back().position);
+}
+
+}  // namespace
+}  // namespace sky

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <set>
+
+#include "roads/Noise.h"
+#include "roads/Terrain.h"
+#include "roads/TerrainRoadQuery.h"
+
+namespace sky {
+namespace {
+
+// The height of a mesh's surface at (x, z), found by looking through its triangles: independent of
+// how the terrain answers Height().
+std::optional<float> SurfaceOf(const MeshData& m, float x, float z) {
+    const float eps = 1e-4f;
+    for (size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+        glm::vec3 a = m.vertices[m.indices[t]].position, b = m.vertices[m.indices[t + 1]].position,
+                  c = m.vertices[m.indices[t + 2]].position;
+        float det = (b.z - c.z) * (a.x - c.x) + (c.x - b.x) * (a.z - c.z);
+        if (std::fabs(det) < 1e-9f) continue;
+        float l1 = ((b.z - c.z) * (x - c.x) + (c.x - b.x) * (z - c.z)) / det;
+        float l2 = ((c.z - a.z) * (x - c.x) + (a.x - c.x) * (z - c.z)) / det;
+        float l3 = 1.0f - l1 - l2;
+        if (l1 >= -eps && l2 >= -eps && l3 >= -eps) return l1 * a.y + l2 * b.y + l3 * c.y;
+    }
+    return std::nullopt;
+}
+
+// Hills much taller than the road, and a straight road across them at 20 m, 5 m half width.
+struct RoadOverHills {
+    TerrainRoadQuery road{{{-200, 20, -150}, {0, 20, 0}, {200, 26, 150}}, 5.0f};
+    TerrainParams params = [] {
+        TerrainParams p;
+        p.seed = 3;
+        p.size = 1024;
+        p.hillAmplitude = 60;
+        p.hillWavelength = 250;
+        p.ridgeAmplitude = 30;
+        p.baseHeight = 15;
+        p.focusMin = {-200, -150};
+        p.focusMax = {200, 150};
+        p.cellsPerChunk = 8;
+        return p;
+    }();
+};
+
+TEST(Terrain, HeightIsTheDrawnSurfaceAndChunksOfEveryLevelOfDetailMeetWithoutCracks) {
+    RoadOverHills f;
+    Terrain terrain(f.params, std::cref(f.road));
+    std::set<int> steps;
+    for (const auto& c : terrain.chunks()) steps.insert(c.step);
+    ASSERT_GE(steps.size(), 3u) << "the far ground should come in coarser rings";
+
+    const float cell = terrain.params().cellSize;
+    const glm::vec2 corner = terrain.params().center - glm::vec2(terrain.params().size * 0.5f);
+    std::vector<MeshData> meshes;
+    for (size_t i = 0; i < terrain.chunks().size(); ++i) meshes.push_back(terrain.ChunkMesh(i));
+    auto chunkRect = [&](const Terrain::Chunk& c) {
+        glm::vec2 lo = corner + glm::vec2(c.origin) * cell;
+        return std::pair{lo, lo + glm::vec2(static_cast<float>(c.cells * c.step) * cell)};
+    };
+
+    noise::Random rng(5);
+    int edgesChecked = 0;
+    for (size_t i = 0; i < terrain.chunks().size(); ++i) {
+        const auto& c = terrain.chunks()[i];
+        auto [lo, hi] = chunkRect(c);
+        // Inside: Height() is the mesh's surface, also between vertices.
+        for (int k = 0; k < 6; ++k) {
+            glm::vec2 p = lo + (hi - lo) * glm::vec2(rng.Range(0.02f, 0.98f), rng.Range(0.02f, 0.98f));
+            auto s = SurfaceOf(meshes[i], p.x, p.y);
+            ASSERT_TRUE(s);
+            EXPECT_NEAR(terrain.Height(p.x, p.y), *s, 1e-3f) << "chunk " << i;
+        }
+        // On the right and top edges: the neighbour's mesh gives the same height all along.
+        for (size_t j = 0; j < terrain.chunks().size(); ++j) {
+            if (j == i || terrain.chunks()[j].step == c.step) continue;
+            auto [lo2, hi2] = chunkRect(terrain.chunks()[j]);
+            for (int axis = 0; axis < 2; ++axis) {
+                if (std::fabs(hi[axis] - lo2[axis]) > 1e-3f) continue;
+                int other = 1 - axis;
+                float from = std::max(lo[other], lo2[other]), to = std::min(hi[other], hi2[other]);
+                if (to <= from) continue;
+                ++edgesChecked;
+                for (int k = 0; k <= 20; ++k) {
+                    glm::vec2 p;
+                    p[axis] = hi[axis];
+                    p[other] = from + (to - from) * static_cast<float>(k) / 20.0f;
+                    auto a = SurfaceOf(meshes[i], p.x, p.y), b = SurfaceOf(meshes[j], p.x, p.y);
+                    ASSERT_TRUE(a && b);
+                    EXPECT_NEAR(*a, *b, 1e-3f) << "crack between chunks " << i << " and " << j;
+                }
+            }
+        }
+    }
+    EXPECT_GT(edgesChecked, 8);
+}
+
+TEST(Terrain, GroundStaysClearBelowTheRoadAndKeepsItsHillsAwayFromIt) {
+    RoadOverHills f;
+    Terrain terrain(f.params, std::cref(f.road));
+    const float clearance = terrain.params().roadClearance;
+    int near = 0, far = 0;
+    for (size_t i = 0; i < terrain.chunks().size(); ++i) {
+        const int row = terrain.chunks()[i].cells + 1;
+        const MeshData mesh = terrain.ChunkMesh(i);
+        for (size_t k = 0; k < mesh.vertices.size(); ++k) {
+            const glm::vec3 p = mesh.vertices[k].position;
+            RoadNearest r = f.road({p.x, p.z});
+            int a = static_cast<int>(k) % row, b = static_cast<int>(k) / row;
+            bool edge = a == 0 || b == 0 || a == row - 1 || b == row - 1;  // may follow a coarser neighbour
+            if (r.distance < r.halfWidth + terrain.params().roadShoulder) {
+                EXPECT_LE(p.y, r.height - clearance + 1e-3f) << p.x << "," << p.z;
+                ++near;
+            } else if (r.distance > 300.0f && !edge) {
+                EXPECT_NEAR(p.y, terrain.NaturalHeight(p.x, p.z), 1e-3f);
+                ++far;
+            }
+        }
+    }
+    EXPECT_GT(near, 100);
+    EXPECT_GT(far, 100);
+    // The hills really were in the way.
+    EXPECT_GT(terrain.NaturalHeight(0, 0), 20.0f - clearance);
+}
+
+TEST(Terrain, FlattenLevelsTheGroundUnderAFootAtItsHeight) {
+    RoadOverHills f;
+    Terrain terrain(f.params, std::cref(f.road));
+    const glm::vec2 foot{60, 40};
+    float before = terrain.Height(foot.x, foot.y);
+    terrain.Flatten({{foot, 4.0f}});
+    EXPECT_NEAR(terrain.Height(foot.x, foot.y), before, 1e-3f);
+    for (float a = 0; a < 6.28f; a += 0.7f) {
+        glm::vec2 p = foot + 3.5f * glm::vec2(std::cos(a), std::sin(a));
+        EXPECT_NEAR(terrain.Height(p.x, p.y), before, 1e-3f);
+    }
+    EXPECT_GT(terrain.Normal(foot.x, foot.y).y, 0.999f);
+}
+
+TEST(Terrain, WaterCoversWhatLiesBelowItsLevel) {
+    TerrainParams p;
+    p.size = 512;
+    p.water = true;
+    p.waterLevel = 0;
+    p.baseHeight = 5;
+    p.basins = {{{100, 0}, {80, 60}, 30}};
+    Terrain terrain(p);
+    EXPECT_TRUE(terrain.IsUnderWater(100, 0));
+    EXPECT_FALSE(terrain.IsUnderWater(-150, 0));
+    MeshData water = terrain.WaterMesh();
+    glm::vec3 lo, hi;
+    water.Bounds(lo, hi);
+    EXPECT_FLOAT_EQ(lo.y, 0.0f);
+    EXPECT_FLOAT_EQ(hi.y, 0.0f);
+    EXPECT_LE(lo.x, -256.0f);
+    EXPECT_GE(hi.z, 256.0f);
+    p.water = false;
+    EXPECT_TRUE(Terrain(p).WaterMesh().vertices.empty());
+}
+
+TEST(TerrainRoadQuery, FindsTheNearestSegmentLikeASearchOfAllOfThem) {
+    std::vector<glm::vec3> pts;
+    std::vector<float> widths;
+    for (int i = 0; i <= 60; ++i) {
+        float t = static_cast<float>(i) * 0.1f;
+        pts.push_back({std::sin(t) * 120.0f, 20.0f + t, t * 50.0f});
+        widths.push_back(4.0f + t);
+    }
+    TerrainRoadQuery road(pts, widths, 250.0f);
+    noise::Random rng(9);
+    for (int k = 0; k < 300; ++k) {
+        glm::vec2 p(rng.Range(-400, 400), rng.Range(-250, 550));
+        float best = 1e9f, height = 0, width = 0;
+        for (size_t i = 0; i + 1 < pts.size(); ++i) {
+            glm::vec2 a(pts[i].x, pts[i].z), b(pts[i + 1].x, pts[i + 1].z);
+            float t = glm::clamp(glm::dot(p - a, b - a) / glm::dot(b - a, b - a), 0.0f, 1.0f);
+            float d = glm::length(p - (a + (b - a) * t));
+            if (d < best) {
+                best = d;
+                height = glm::mix(pts[i].y, pts[i + 1].y, t);
+                width = glm::mix(widths[i], widths[i + 1], t);
+            }
+        }
+        RoadNearest r = road(p);
+        if (best > 250.0f) {
+            EXPECT_TRUE(std::isinf(r.distance)) << p.x << "," << p.y;
+            continue;
+        }
+        EXPECT_NEAR(r.distance, best, 1e-3f);
+        EXPECT_NEAR(r.height, height, 1e-3f);
+        EXPECT_NEAR(r.halfWidth, width, 1e-3f);
+    }
+    EXPECT_TRUE(std::isinf(TerrainRoadQuery({}, 3.0f)({0, 0}).distance));
+}
+
+}  // namespace
+}  // namespace sky
