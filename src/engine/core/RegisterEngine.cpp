@@ -7,6 +7,7 @@ void RegisterUiComponents();
 void RegisterAudioComponents();
 void RegisterRenderComponents();
 void RegisterTweenComponents();
+void RegisterSceneComponents();
 
 void RegisterEngineComponents() {
     RegisterPhysicsComponents();
@@ -14,6 +15,7 @@ void RegisterEngineComponents() {
     RegisterAudioComponents();
     RegisterRenderComponents();
     RegisterTweenComponents();
+    RegisterSceneComponents();
 }
 
 }  // namespace sky
