@@ -30,35 +30,15 @@ def r3(v):
     return [round(float(x), 3) for x in v]
 
 
-def box(name, pos, scale, color, emissive=None, mesh="box", rotation=None, shadows=True, pattern=None):
-    mr = {"type": "MeshRenderer", "mesh": mesh, "color": color}
-    if emissive:
-        mr["emissive"] = emissive
-    if pattern:
-        mr["pattern"] = pattern
-    if not shadows:
-        mr["castShadows"] = False
-    o = {"name": name, "position": r3(pos), "scale": r3(scale), "components": [mr]}
-    if rotation:
-        o["rotation"] = r3(rotation)
-    return o
-
-
 # ---- buses -----------------------------------------------------------------------------------
 
-# Three liveries that read apart at a glance in the showroom: a yellow school-run bus, a red and
-# white city bus, and a long blue coach on three axles.
-LIVERIES = {
-    1: {"body": "#F2B705", "roof": "#F6D25A", "stripe": "#1E1E1E", "skirt": "#2B2B2B", "length": 11.0,
-        "axles": [3.6, -3.4], "rim": "#C9CDD2", "door": "#3A3A3A"},
-    2: {"body": "#D7322B", "roof": "#F4F4F4", "stripe": "#F4F4F4", "skirt": "#6E1915", "length": 11.5,
-        "axles": [3.9, -3.5], "rim": "#E6E6E6", "door": "#2A2F36"},
-    3: {"body": "#1D5AA8", "roof": "#C7D0DA", "stripe": "#C7D0DA", "skirt": "#102F57", "length": 12.0,
-        "axles": [4.3, -3.3, -4.6], "rim": "#D9DEE4", "door": "#1B2430"},
-}
-GLASS = "#1C2A36"
-WHEEL_R = 0.5
-WHEEL_X = 1.05
+# The models themselves (shell, glass, seats, trim, wheels, lamps) come from make_bus_models.py as
+# glTF files; here each bus is put together from their meshes. Lengths and axles are the models'.
+import make_bus_models  # noqa: E402
+
+LIVERIES = {n: {"length": b["length"], "axles": b["axles"]} for n, b in make_bus_models.BUSES.items()}
+WHEEL_R = make_bus_models.WHEEL_R
+WHEEL_X = make_bus_models.WHEEL_X
 
 
 def wheel_names(n):
@@ -71,44 +51,45 @@ def wheel_names(n):
     return names
 
 
+def part(name, mesh, color="#FFFFFF", emissive=None, pos=(0, 0, 0), rotation=None, shadows=True, children=None):
+    mr = {"type": "MeshRenderer", "mesh": mesh, "color": color}
+    if emissive:
+        mr["emissive"] = emissive
+    if not shadows:
+        mr["castShadows"] = False
+    o = {"name": name, "position": r3(pos), "components": [mr]}
+    if rotation:
+        o["rotation"] = r3(rotation)
+    if children:
+        o["children"] = children
+    return o
+
+
 def bus_model(n):
-    L = LIVERIES[n]
-    length = L["length"]
-    half = length / 2
-    parts = [
-        # Lower body sits between the wheel tops; the window band and roof stack above it.
-        box("Body", [0, 1.45, 0], [2.5, 1.9, length], L["body"]),
-        box("Skirt", [0, 0.55, 0], [2.44, 0.3, length - 0.3], L["skirt"]),
-        box("Stripe", [0, 1.25, 0], [2.52, 0.22, length - 0.2], L["stripe"]),
-        box("WindowsLeft", [-1.255, 2.45, -0.2], [0.02, 0.85, length - 2.2], GLASS),
-        box("WindowsRight", [1.255, 2.45, -0.6], [0.02, 0.85, length - 3.0], GLASS),
-        box("UpperBody", [0, 2.45, 0], [2.46, 1.0, length - 0.05], L["body"]),
-        box("Roof", [0, 3.05, 0], [2.4, 0.3, length - 0.3], L["roof"]),
-        box("Windscreen", [0, 2.2, half + 0.01], [2.25, 1.25, 0.02], GLASS),
-        box("RearWindow", [0, 2.45, -half - 0.01], [2.0, 0.8, 0.02], GLASS),
-        box("Door", [1.255, 1.6, half - 1.4], [0.03, 2.4, 1.1], L["door"]),
-        box("DestinationBoard", [0, 2.98, half + 0.02], [1.6, 0.22, 0.03], "#101010", emissive="#FF9A1F"),
-        box("BumperFront", [0, 0.6, half + 0.1], [2.55, 0.35, 0.25], "#2A2A2A"),
-        box("BumperRear", [0, 0.6, -half - 0.1], [2.55, 0.35, 0.25], "#2A2A2A"),
-        box("HeadlampL", [-0.9, 0.95, half + 0.02], [0.45, 0.22, 0.04], "#FFF6D8", emissive="#8C8468"),
-        box("HeadlampR", [0.9, 0.95, half + 0.02], [0.45, 0.22, 0.04], "#FFF6D8", emissive="#8C8468"),
-        box("TailLampL", [-1.0, 1.0, -half - 0.02], [0.3, 0.4, 0.04], "#C01818", emissive="#601010"),
-        box("TailLampR", [1.0, 1.0, -half - 0.02], [0.3, 0.4, 0.04], "#C01818", emissive="#601010"),
-        box("ReverseLampL", [-0.55, 0.95, -half - 0.02], [0.22, 0.18, 0.04], "#7A7A76", emissive="#1F1F1F"),
-        box("ReverseLampR", [0.55, 0.95, -half - 0.02], [0.22, 0.18, 0.04], "#7A7A76", emissive="#1F1F1F"),
-        box("MirrorL", [-1.42, 2.1, half - 0.3], [0.12, 0.35, 0.08], "#1E1E1E"),
-        box("MirrorR", [1.42, 2.1, half - 0.3], [0.12, 0.35, 0.08], "#1E1E1E"),
+    m = "bus%d/" % n
+    lamps = make_bus_models.rear_lamps(n)
+    # Everything on the springs hangs under Body, which rides the suspension; the wheels stay
+    # where the vehicle puts them.
+    body_parts = [
+        part("Glass", m + "glass", color="#FFFFFFB0", shadows=False),
+        part("Interior", m + "interior", shadows=False),
+        part("Trim", m + "trim"),
+        part("Headlamps", m + "headlamps", emissive="#8C8468", shadows=False),
+        part("TailLampL", m + "taillamp", emissive="#601010", pos=lamps["TailLampL"], shadows=False),
+        part("TailLampR", m + "taillamp", emissive="#601010", pos=lamps["TailLampR"], shadows=False),
+        part("ReverseLampL", m + "reverselamp", emissive="#1F1F1F", pos=lamps["ReverseLampL"], shadows=False),
+        part("ReverseLampR", m + "reverselamp", emissive="#1F1F1F", pos=lamps["ReverseLampR"], shadows=False),
     ]
-    if n == 3:
-        parts.append(box("RoofPod", [0, 3.12, -1.0], [1.6, 0.16, 3.5], "#AEB8C3"))
+    if make_bus_models.BUSES[n]["board"]:
+        body_parts.append(part("DestinationBoard", m + "board", color="#101010", emissive="#FF9A1F", shadows=False))
+    parts = [part("Body", m + "body", children=body_parts)]
     for name, side, z, _ in wheel_names(n):
         x = -WHEEL_X if side == "L" else WHEEL_X
-        wheel = box(name, [x, WHEEL_R, z], [2 * WHEEL_R, 0.36, 2 * WHEEL_R], "#151515", mesh="cylinder",
-                    rotation=[0, 0, 90])
-        # A bar across the rim so the wheel can be seen turning.
-        wheel["children"] = [box("Hub", [0, 0, 0], [0.62, 1.04, 0.14], L["rim"])]
-        parts.append(wheel)
-    return {"name": "BusModel%d" % n, "children": parts}
+        # The wheel's rim faces +X; the left ones turn round to show theirs.
+        parts.append(part(name, m + "wheel", pos=[x, WHEEL_R, z], rotation=[0, 180, 0] if side == "L" else None))
+    return {"name": "BusModel%d" % n,
+            "components": [{"type": "GltfModel", "file": "models/bus%d.gltf" % n, "prefix": "bus%d" % n}],
+            "children": parts}
 
 
 # Driving set-ups: the first bus is heavy and gentle, the second quicker, the third the strongest
@@ -143,9 +124,11 @@ def bus_prefab(n):
             {"type": "BoxCollider", "center": [0, 1.85, 0], "size": r3([2.5, 2.7, length])},
             controller,
             # Brake and reversing lamps follow the pedals and the gearbox.
-            {"type": "VehicleLamps", "brakeLamps": ["TailLampL", "TailLampR"],
-             "reverseLamps": ["ReverseLampL", "ReverseLampR"], "brakeOff": "#601010", "brakeOn": "#FF2014",
+            {"type": "VehicleLamps", "brakeLamps": ["Body/TailLampL", "Body/TailLampR"],
+             "reverseLamps": ["Body/ReverseLampL", "Body/ReverseLampR"], "brakeOff": "#601010", "brakeOn": "#FF2014",
              "reverseOff": "#1F1F1F", "reverseOn": "#F2F2E6"},
+            # The model's body rides the springs against the wheels.
+            {"type": "SuspensionBody", "body": "Body"},
             # Engine layers, tyres, wind, landings, knocks and gear changes, all under "All Audio Sources".
             {"type": "VehicleSounds"},
             {"type": "Player", "Headlights": "Headlights", "Rain": "Rain", "FpsCamera": "FpsCamera"},

@@ -2,6 +2,7 @@
 #include "vehicle/ControlButton.h"
 #include "vehicle/DrivingControls.h"
 #include "vehicle/SteeringWheel.h"
+#include "vehicle/SuspensionBody.h"
 #include "vehicle/VehicleController.h"
 #include "vehicle/VehicleLamps.h"
 #include "vehicle/VehicleSounds.h"
@@ -17,6 +18,7 @@ void RegisterVehicleComponents() {
     r.Add<DrivingControls>("DrivingControls");
     r.Add<VehicleLamps>("VehicleLamps");
     r.Add<VehicleSounds>("VehicleSounds");
+    r.Add<SuspensionBody>("SuspensionBody");
 }
 
 }  // namespace sky

@@ -167,6 +167,13 @@ void VehicleController::ShiftDown() {
     sinceShift_ = 0.0f;
 }
 
+float VehicleController::SuspensionCompression(int i) const {
+    if (!vehicle_ || i < 0 || i >= vehicle_->getNumWheels()) return 0.0f;
+    const btWheelInfo& w = vehicle_->getWheelInfo(i);
+    if (!WheelOnGround(i)) return 0.0f;
+    return static_cast<float>(w.getSuspensionRestLength() - w.m_raycastInfo.m_suspensionLength);
+}
+
 bool VehicleController::WheelOnGround(int i) const {
     if (!vehicle_ || i < 0 || i >= static_cast<int>(onGround_.size())) return false;
     return onGround_[static_cast<size_t>(i)];

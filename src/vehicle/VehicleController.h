@@ -112,6 +112,9 @@ public:
     // Steering angle the front wheels have now, degrees (positive to the right).
     float steerAngle() const { return steerAngle_; }
     bool WheelOnGround(int i) const;
+    // How far wheel i's spring is pressed in from its rest length now, metres (0 in the air, and
+    // before the vehicle is built).
+    float SuspensionCompression(int i) const;
     int wheelCount() const { return static_cast<int>(wheels.size()); }
     // The engine loop's object under "All Audio Sources" (an AudioSource), made at creation.
     GameObject* engineSoundObject() const { return engineSound_.get(); }

@@ -16,6 +16,7 @@
 #include "vehicle/VehicleController.h"
 #include "vehicle/VehicleLamps.h"
 #include "vehicle/VehicleSounds.h"
+#include "vehicle/SuspensionBody.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 
@@ -165,6 +166,85 @@ TEST_F(VehicleTest, SteersTowardsTheInputSide) {
         engine.Destroy(&bus->gameObject());
         Run(kFrame);
     }
+}
+
+// The wheel models roll by the distance driven over their radius, forwards the top of the wheel
+// turning towards the front, and back again in reverse.
+TEST_F(VehicleTest, WheelModelsRollWithTheDistanceDriven) {
+    VehicleController* bus = MakeBus();
+    Run(1.0);
+    GameObject* rear = bus->gameObject().Find("RearWheel");
+    auto spokeAngle = [&] {
+        glm::vec3 up = glm::inverse(bus->transform().rotation()) * rear->transform().up();
+        return std::atan2(up.z, up.y);  // grows as the top of the wheel turns towards +Z
+    };
+    for (float pedal : {1.0f, -1.0f}) {
+        SCOPED_TRACE(pedal);
+        bus->SetInput(pedal > 0 ? VehicleInput{.throttle = 1.0f} : VehicleInput{.brake = 1.0f});
+        if (pedal < 0) RunUntil(20.0, [&] { return bus->speedKmh() < -3.0f; });
+        float turned = 0.0f, last = spokeAngle();
+        float z0 = Pos(bus).z;
+        for (int i = 0; i < 150; ++i) {
+            engine.Frame(kFrame);
+            float a = spokeAngle();
+            float d = a - last;
+            d = std::remainder(d, 2.0f * 3.14159265f);
+            turned += d;
+            last = a;
+        }
+        float travelled = Pos(bus).z - z0;
+        ASSERT_GT(std::abs(travelled), 3.0f);
+        EXPECT_NEAR(turned, travelled / 0.5f, std::abs(travelled / 0.5f) * 0.1f);
+        bus->SetInput({.brake = 1.0f});
+        RunUntil(10.0, [&] { return std::abs(bus->speedKmh()) < 0.5f; });
+        bus->SetInput({});
+        Run(0.5);
+    }
+}
+
+// The model's body rides the springs: level at rest, the nose dips under hard braking, it sinks
+// on a landing and hangs out on its springs in the air.
+TEST_F(VehicleTest, BodyRidesTheSuspension) {
+    VehicleController* bus = MakeBus();
+    GameObject* body = bus->gameObject().Find("Body");
+    auto* ride = bus->gameObject().AddComponent<SuspensionBody>();
+    ride->body = Ref<GameObject>(body);
+    const glm::vec3 rest = body->transform().localPosition;
+    Run(3.0);
+    EXPECT_NEAR(ride->offset(), 0.0f, 0.02f);
+    EXPECT_NEAR(ride->pitch(), 0.0f, 0.3f);
+    EXPECT_NEAR(ride->roll(), 0.0f, 0.3f);
+
+    bus->SetInput({.throttle = 1.0f});
+    Run(6.0);
+    bus->SetInput({.brake = 1.0f});
+    float dive = 0.0f;
+    for (int i = 0; i < 40; ++i) {
+        engine.Frame(kFrame);
+        dive = std::max(dive, ride->pitch());
+    }
+    EXPECT_GT(dive, 0.4f);
+    // The body object itself is turned nose down: its front end sits lower than its back.
+    glm::vec3 nose = body->transform().TransformPoint({0, 0, 5}) - bus->transform().TransformPoint({0, 0, 5});
+    EXPECT_LT(glm::dot(nose, bus->transform().up()), 0.0f);
+    RunUntil(10.0, [&] { return std::abs(bus->speedKmh()) < 0.5f; });
+    bus->SetInput({});
+    Run(2.0);
+
+    // Lifted and dropped: springs hanging out in the air, pressed in on landing.
+    bus->gameObject().GetComponent<RigidBody>()->Teleport(Pos(bus) + glm::vec3(0, 1.5f, 0), bus->transform().rotation());
+    engine.Frame(kFrame);
+    engine.Frame(kFrame);
+    EXPECT_GT(ride->offset(), 0.1f);
+    EXPECT_NEAR(body->transform().localPosition.y, rest.y + ride->offset(), 1e-5f);
+    float lowest = 0.0f;
+    for (int i = 0; i < 100; ++i) {
+        engine.Frame(kFrame);
+        lowest = std::min(lowest, ride->offset());
+    }
+    EXPECT_LT(lowest, -0.05f);
+    Run(4.0);
+    EXPECT_NEAR(ride->offset(), 0.0f, 0.02f);
 }
 
 TEST_F(VehicleTest, SteeringNarrowsWithSpeed) {
