@@ -46,17 +46,20 @@ BUSES = {
         "body": "#F2B705", "lower": "#F2B705", "skirt": "#2B2B2B", "stripe": "#1E1E1E", "roof": "#F4F1E6",
         "pillar": "#1B1B1B", "seat": "#2D5BA8", "floor": "#5A5F66", "wall": "#D9D6CC",
         "decks": [(1.32, 2.55)], "screen": (1.05, 2.7), "doors": [(3.9, 5.1), (-0.6, 0.6)],
-        "rim": "#C9CDD2", "rake": 0.0, "board": True},
+        "rim": "#C9CDD2", "rake": 0.0, "board": True,
+        "bands": [(1.1, 1.2, "#1E1E1E"), (0.7, 0.78, "#1E1E1E")]},
     2: {"kind": "double", "length": 11.5, "axles": [3.9, -3.5], "height": 4.3,
         "body": "#C8231E", "lower": "#C8231E", "skirt": "#5E1411", "stripe": "#F1E9D2", "roof": "#C8231E",
         "pillar": "#161616", "seat": "#7A1E2A", "floor": "#4F4A46", "wall": "#E8E0CC",
         "decks": [(1.3, 2.3), (2.85, 3.85)], "screen": (1.05, 2.35), "doors": [(4.2, 5.3)],
-        "rim": "#E6E6E6", "rake": 0.0, "board": True},
+        "rim": "#E6E6E6", "rake": 0.0, "board": True,
+        "bands": [(2.3, 2.85, "#F1E9D2"), (1.0, 1.08, "#F1E9D2")]},
     3: {"kind": "coach", "length": 12.0, "axles": [4.3, -3.3, -4.6], "height": 3.4,
         "body": "#1D5AA8", "lower": "#173F7A", "skirt": "#0E2748", "stripe": "#D8DEE6", "roof": "#E7ECF2",
         "pillar": "#0F1620", "seat": "#3A4452", "floor": "#3C4048", "wall": "#B9C1CC",
         "decks": [(1.75, 2.95)], "screen": (1.2, 3.05), "doors": [(4.55, 5.55)],
-        "rim": "#DDE3EA", "rake": 0.55, "board": False},
+        "rim": "#DDE3EA", "rake": 0.55, "board": False,
+        "bands": [(0.7, 1.0, "#173F7A"), (1.42, 1.6, "#D8DEE6"), (1.6, 1.66, "#E8B53A")]},
 }
 
 GLASS_TINT = (150, 185, 205, 255)
@@ -324,7 +327,7 @@ def body_parts(n):
 
     # Rings from the skirt to the roof; every window edge is a ring height.
     heights = sorted(set([0.7, 1.0, screen_y0, screen_y1] + [y for d in decks for y in d] + [rear_y0, rear_y1]
-                         + [top - 0.45]))
+                         + [top - 0.45] + [y for b in bus["bands"] for y in b[:2]]))
     rings = [(arch_bottom, 0.05, -0.5)]
     for y in heights:
         if y < top - 0.4:
@@ -357,6 +360,8 @@ def body_parts(n):
             if bus["kind"] != "coach" and abs((a[1] + b[1]) / 2) < 0.06:
                 return False
             return True
+        if len(decks) > 1 and on_end(a, b, "F") and decks[1][0] <= ym <= decks[1][1]:
+            return abs((a[1] + b[1]) / 2) >= 0.06
         if on_end(a, b, "B") and rear_y0 <= ym <= rear_y1:
             return True
         return False
@@ -368,6 +373,7 @@ def body_parts(n):
     roof = hexcol(bus["roof"])
     pillar = hexcol(bus["pillar"])
     door_col = hexcol("#2A2F36")
+    bands = [(b0, b1, hexcol(c)) for (b0, b1, c) in bus["bands"]]
 
     def livery(c, k):
         x, y, z = c
@@ -382,17 +388,9 @@ def body_parts(n):
                 return pillar
         if y > top - 0.42:
             return roof
-        if bus["kind"] == "double":
-            if decks[0][1] < y < decks[1][0]:
-                return stripe
-        elif bus["kind"] == "coach":
-            if y < 1.0:
-                return lower
-            if 1.0 <= y < decks[0][0] and abs(x) > 0.5:
-                return stripe if y > decks[0][0] - 0.35 else lower
-        else:
-            if 1.0 <= y < decks[0][0] and y > decks[0][0] - 0.33:
-                return stripe
+        for (b0, b1, col) in bands:
+            if b0 <= y <= b1:
+                return col
         if screen_y0 - 0.01 <= y <= screen_y1 + 0.01 and z > half_len - 0.6:
             return pillar
         return body
@@ -454,8 +452,9 @@ def body_parts(n):
             glass.flat_quad(pts, (1, 0, 0), GLASS_TINT, two_sided=True)
     zf = half_len - inset
     panes = [(-screen_half, screen_half)] if bus["kind"] == "coach" else [(-screen_half, -0.06), (0.06, screen_half)]
-    for (x0, x1) in panes:
-        pts = [(x0, screen_y0, zf), (x1, screen_y0, zf), (x1, screen_y1, zf), (x0, screen_y1, zf)]
+    fronts = [(screen_y0, screen_y1)] + ([decks[1]] if len(decks) > 1 else [])
+    for (x0, x1), (g0, g1) in [(p, f) for p in panes for f in fronts]:
+        pts = [(x0, g0, zf), (x1, g0, zf), (x1, g1, zf), (x0, g1, zf)]
         pts = [deform(p) for p in pts]
         nrm = norm(cross(sub(pts[1], pts[0]), sub(pts[3], pts[0])))
         if nrm[2] < 0:
