@@ -6,6 +6,8 @@
 
 #include "app/GameSession.h"
 #include "engine/core/Engine.h"
+#include "engine/render/MeshLibrary.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/scene/SceneLoader.h"
 
 namespace sky::test {
@@ -38,6 +40,31 @@ TEST(ShippedAssets, EverySceneAndPrefabLoadsWithoutError) {
         }
     }
     EXPECT_GT(checked, 0);
+}
+
+// Each bus model reads its glTF file, and every part of the bus names a mesh that file holds: a
+// renamed node would otherwise leave a bus without its wheels or its glass, silently.
+TEST(ShippedAssets, EveryPartOfEachBusModelIsInItsModelFile) {
+    GameSession session;
+    ASSERT_TRUE(session.ok()) << session.error();
+    SceneLoader loader(session.engine());
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        std::string ref = "prefabs/BusModel" + std::to_string(n);
+        std::string error;
+        auto roots = loader.LoadSceneText(R"({"objects": [{"name": "Bus", "prefab": ")" + ref + R"("}]})", ref, &error);
+        ASSERT_TRUE(roots && roots->size() == 1) << error;
+        GameObject* bus = session.engine().Adopt(std::move(roots->front()));
+        std::vector<MeshRenderer*> parts;
+        bus->GetComponentsInChildren<MeshRenderer>(parts, true);
+        int made = 0;
+        for (MeshRenderer* mr : parts) {
+            if (!MeshLibrary::IsMadeName(mr->mesh)) continue;
+            ++made;
+            EXPECT_NE(session.engine().meshes().Find(mr->mesh), nullptr) << mr->gameObject().name << ": " << mr->mesh;
+        }
+        EXPECT_EQ(made, static_cast<int>(parts.size())) << "every part comes from the model";
+    }
 }
 
 }  // namespace
