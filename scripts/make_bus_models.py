@@ -123,11 +123,13 @@ class Mesh:
             m = mul(n, -1)
             self.quad(pts, [m] * 4, color)
 
-    def box(self, center, size, color, round_top=False):
+    def box(self, center, size, color, bottom=True):
         cx, cy, cz = center
         hx, hy, hz = size[0] / 2, size[1] / 2, size[2] / 2
         for axis in range(3):
             for s in (-1, 1):
+                if axis == 1 and s < 0 and not bottom:
+                    continue
                 n = [0.0, 0.0, 0.0]
                 n[axis] = float(s)
                 u, w = [a for a in range(3) if a != axis]
@@ -385,14 +387,13 @@ def body_parts(n):
                     return door_col
         for (s0, s1) in decks:
             if s0 - 0.01 <= y <= s1 + 0.01:
-                return pillar
+                # Black between the side windows; the corners and the ends keep the paint.
+                return pillar if abs(x) > HALF_WIDTH - 0.05 and abs(z) < half_len - CORNER + 0.01 else body
         if y > top - 0.42:
             return roof
         for (b0, b1, col) in bands:
             if b0 <= y <= b1:
                 return col
-        if screen_y0 - 0.01 <= y <= screen_y1 + 0.01 and z > half_len - 0.6:
-            return pillar
         return body
 
     outer = shell(bus, rings, pane_hole, livery, deform=deform)
@@ -404,7 +405,9 @@ def body_parts(n):
     liner_in = 0.07
     wall = hexcol(bus["wall"])
     in_rings = [(1.05, liner_in, 0.0)]
-    for y in heights:
+    # Only the heights where a window starts or ends: the walls are plain.
+    edges = sorted(set([y for d in decks for y in d] + [screen_y0, screen_y1, rear_y0, rear_y1]))
+    for y in edges:
         if 1.05 < y < top - 0.4:
             in_rings.append((y, liner_in, 0.0))
     in_rings.append((top - 0.12, liner_in, 0.0))
@@ -429,9 +432,9 @@ def body_parts(n):
                 if sx > 0 and any(d[0] - 0.3 < z < d[1] + 0.3 for d in doors) and fy < 1.5:
                     continue
                 x = sx * 0.72
-                seats.box((x, fy + 0.25, z), (0.9, 0.14, 0.44), seat)
-                seats.box((x, fy + 0.55, z - 0.24), (0.9, 0.6, 0.08), seat)
-                seats.box((x, fy + 0.1, z), (0.12, 0.2, 0.12), frame)
+                seats.box((x, fy + 0.25, z), (0.9, 0.14, 0.44), seat, bottom=False)
+                seats.box((x, fy + 0.55, z - 0.24), (0.9, 0.6, 0.08), seat, bottom=False)
+                seats.box((x, fy + 0.1, z), (0.12, 0.2, 0.12), frame, bottom=False)
             z += 0.85
     parts.append(seats)
     interior = merge(*parts)
@@ -550,7 +553,7 @@ def wheel(n):
     """Tyre and rim about the X axis, the rim's face to +X. The rim's dark holes show it turning."""
     bus = BUSES[n]
     m = Mesh()
-    segs = 20
+    segs = 16
     tyre = hexcol("#141414")
     wall = hexcol("#222222")
     rim = hexcol(bus["rim"])
