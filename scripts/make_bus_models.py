@@ -703,8 +703,9 @@ def build(n):
     body, glass, interior, trim = body_parts(n)
     nodes = [("body", body, 0), ("glass", glass, 1), ("interior", interior, 2), ("trim", trim, 0),
              ("wheel", wheel(n), 2), ("headlamps", headlamps(n), 3),
-             ("taillamp", lamp(0.3, 0.42, 0.05, (235, 40, 30, 255)), 3),
-             ("reverselamp", lamp(0.22, 0.16, 0.05, (235, 235, 228, 255)), 3)]
+             # Dim lenses: the prefab's emissive colour is what lights them.
+             ("taillamp", lamp(0.3, 0.42, 0.05, (140, 22, 18, 255)), 3),
+             ("reverselamp", lamp(0.22, 0.16, 0.05, (120, 122, 124, 255)), 3)]
     if BUSES[n]["board"]:
         nodes.append(("board", board(n), 3))
     return nodes

@@ -150,10 +150,12 @@ def fix_headlights(prefab):
     length = LIVERIES[int(prefab["name"][-1])]["length"]
     half = length / 2
     lights = []
+    # Light on a road seen at a low angle is weak: the beams start higher than the lamps and
+    # shine brighter than they would need to head-on, so the pool ahead shows from the chase camera.
     for side, x in (("L", -0.9), ("R", 0.9)):
-        lights.append({"name": "Spot" + side, "position": r3([x, 1.0, half + 0.2]), "rotation": [6, 0, 0],
-                       "components": [{"type": "Light", "color": "#FFF4D6", "intensity": 2.2, "range": 45,
-                                       "spotAngle": 50}]})
+        lights.append({"name": "Spot" + side, "position": r3([x, 1.9, half + 0.15]), "rotation": [9, 0, 0],
+                       "components": [{"type": "Light", "color": "#FFF4D6", "intensity": 9.0, "range": 60,
+                                       "spotAngle": 60}]})
     for c in prefab["children"]:
         if c["name"] == "Headlights":
             c["children"] = lights
