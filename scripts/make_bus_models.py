@@ -43,7 +43,7 @@ def hexcol(h, a=255):
 # reads them from here. Windows are (z0, z1) along the side; decks are (sill, top) heights.
 BUSES = {
     1: {"kind": "city", "length": 11.0, "axles": [3.6, -3.4], "height": 3.15,
-        "body": "#F2B705", "lower": "#F2B705", "skirt": "#2B2B2B", "stripe": "#1E1E1E", "roof": "#F4F1E6",
+        "body": "#F2B705", "lower": "#F2B705", "skirt": "#2B2B2B", "stripe": "#1E1E1E", "roof": "#F5C63A",
         "pillar": "#1B1B1B", "seat": "#2D5BA8", "floor": "#5A5F66", "wall": "#D9D6CC",
         "decks": [(1.32, 2.55)], "screen": (1.05, 2.7), "doors": [(3.9, 5.1), (-0.6, 0.6)],
         "rim": "#C9CDD2", "rake": 0.0, "board": True,
@@ -704,7 +704,7 @@ def build(n):
     nodes = [("body", body, 0), ("glass", glass, 1), ("interior", interior, 2), ("trim", trim, 0),
              ("wheel", wheel(n), 2), ("headlamps", headlamps(n), 3),
              # Dim lenses: the prefab's emissive colour is what lights them.
-             ("taillamp", lamp(0.3, 0.42, 0.05, (140, 22, 18, 255)), 3),
+             ("taillamp", lamp(0.3, 0.42, 0.05, (110, 18, 14, 255)), 3),
              ("reverselamp", lamp(0.22, 0.16, 0.05, (120, 122, 124, 255)), 3)]
     if BUSES[n]["board"]:
         nodes.append(("board", board(n), 3))

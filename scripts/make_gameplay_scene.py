@@ -75,8 +75,8 @@ def bus_model(n):
         part("Interior", m + "interior", shadows=False),
         part("Trim", m + "trim"),
         part("Headlamps", m + "headlamps", emissive="#8C8468", shadows=False),
-        part("TailLampL", m + "taillamp", emissive="#601010", pos=lamps["TailLampL"], shadows=False),
-        part("TailLampR", m + "taillamp", emissive="#601010", pos=lamps["TailLampR"], shadows=False),
+        part("TailLampL", m + "taillamp", emissive="#200606", pos=lamps["TailLampL"], shadows=False),
+        part("TailLampR", m + "taillamp", emissive="#200606", pos=lamps["TailLampR"], shadows=False),
         part("ReverseLampL", m + "reverselamp", emissive="#1F1F1F", pos=lamps["ReverseLampL"], shadows=False),
         part("ReverseLampR", m + "reverselamp", emissive="#1F1F1F", pos=lamps["ReverseLampR"], shadows=False),
     ]
@@ -125,7 +125,7 @@ def bus_prefab(n):
             controller,
             # Brake and reversing lamps follow the pedals and the gearbox.
             {"type": "VehicleLamps", "brakeLamps": ["Body/TailLampL", "Body/TailLampR"],
-             "reverseLamps": ["Body/ReverseLampL", "Body/ReverseLampR"], "brakeOff": "#601010", "brakeOn": "#FF2014",
+             "reverseLamps": ["Body/ReverseLampL", "Body/ReverseLampR"], "brakeOff": "#200606", "brakeOn": "#FF2014",
              "reverseOff": "#1F1F1F", "reverseOn": "#F2F2E6"},
             # The model's body rides the springs against the wheels.
             {"type": "SuspensionBody", "body": "Body"},

@@ -34,6 +34,8 @@
 #include "engine/physics/RigidBody.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/Player.h"
+#include "vehicle/VehicleController.h"
+#include "vehicle/VehicleLamps.h"
 #include "gui/Picture.h"
 #include "gui/VirtualDisplay.h"
 
@@ -504,6 +506,138 @@ TEST_F(GameScreensTest, EachLevelOfTheFirstThreeHasItsOwnSky) {
     EXPECT_LT(std::abs(storm.b - storm.r), 30) << "level 3's sky is not grey: " << Show(storm);
     EXPECT_LT(Brightness(storm), Brightness(clear) - 30) << "level 3's storm is not darker than a clear day";
 }
+
+// ---- the buses ------------------------------------------------------------------------------
+
+bool Yellowish(glm::vec3 c) { return c.r > 120 && c.g > 0.55f * c.r && c.b < 0.35f * c.r; }
+bool Reddish(glm::vec3 c) { return c.r > 90 && c.g < 0.45f * c.r && c.b < 0.45f * c.r; }
+bool Bluish(glm::vec3 c) { return c.b > 70 && c.b > 1.4f * c.r && c.b > 1.1f * c.g; }
+
+// Where a world point shows in the window through a camera object.
+glm::vec2 OnScreen(GameObject* cam, glm::vec3 world, glm::vec2 size) {
+    Camera* c = cam->GetComponent<Camera>();
+    glm::vec4 clip = c->Projection(size.x / size.y) * c->View() * glm::vec4(world, 1);
+    glm::vec2 ndc = glm::vec2(clip) / clip.w;
+    return {(ndc.x * 0.5f + 0.5f) * size.x, (0.5f - ndc.y * 0.5f) * size.y};
+}
+
+// The three buses on the showroom's stand each show their own paint: the yellow city bus, the
+// red double-decker, the blue coach.
+TEST_F(GameScreensTest, EachBusStandsInTheShowroomInItsOwnLivery) {
+    ASSERT_TRUE(Open("data", {{"OneTime", 1}}, 1.0 / 30.0));
+    ASSERT_TRUE(Run("waitfor scene MainMenu 10\nwait 0.5\npress MainMenu.OnMainMenuPlayButtonClicked\nwait 1.5"));
+    struct Row {
+        int bus;
+        bool (*paint)(glm::vec3);
+    };
+    const Row rows[] = {{1, Yellowish}, {2, Reddish}, {3, Bluish}};
+    std::map<int, glm::vec2> at;
+    for (const Row& r : rows) {
+        std::string name = "showroom-bus" + std::to_string(r.bus);
+        if (r.bus > 1) ASSERT_TRUE(Run("press MainMenu.OnRightArrowButtonClicked\nwait 1.5"));
+        ASSERT_TRUE(Snap(name));
+        GameObject* bus = engine().FindPath("Stage/Turntable/Bus" + std::to_string(r.bus));
+        ASSERT_TRUE(bus);
+        at[r.bus] = OnScreen(engine().FindPath("MenuCamera"), bus->transform().position() + glm::vec3(0, 1.5f, 0),
+                             WindowSize());
+    }
+    glm::vec2 size = WindowSize();
+    Finish();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.bus);
+        Picture p = Load("showroom-bus" + std::to_string(r.bus));
+        float half = size.x * 0.12f;
+        UiRect around{at[r.bus] - half, at[r.bus] + half};
+        EXPECT_GT(Share(p, around, r.paint), 0.05f) << "bus " << r.bus << " does not show its paint";
+    }
+}
+
+// Each bus on its level's road from the chase camera: its paint by day, at dusk and in the rain;
+// the headlights' light on the road and the barriers beside its nose once switched on; the brake
+// lamps glowing while braking; reverse engaged and its lamps lit when backing up.
+struct BusOnTheRoadRow {
+    int bus, level;
+    bool (*paint)(glm::vec3);
+    bool lights;
+};
+
+class BusOnTheRoadTest : public GameScreensTest, public ::testing::WithParamInterface<BusOnTheRoadRow> {};
+
+TEST_P(BusOnTheRoadTest, ShowsItsPaintHeadlightsBrakeLampsAndReverse) {
+    const BusOnTheRoadRow r = GetParam();
+    const std::string bus = "Bus" + std::to_string(r.bus);
+    ASSERT_TRUE(Open("data", {{"OneTime", 1}, {"SelectedBike", r.bus - 1}, {"Bus2IsLocked", 0}, {"Bus3IsLocked", 0},
+                              {"Level2IsLocked", 0}, {"Level3IsLocked", 0}},
+                     1.0 / 30.0));
+    // Past the storm's opening flashes of lightning, which light the whole picture.
+    ASSERT_TRUE(Run("waitfor scene MainMenu 10\nwait 0.5\n" + ToLevel(r.level) + "wait 2.5"));
+    GameObject* cam = engine().FindPath("MainCamera");
+    GameObject* body = engine().FindPath(bus);
+    ASSERT_TRUE(cam && body);
+    auto* vc = body->GetComponent<VehicleController>();
+    auto* lamps = body->GetComponent<VehicleLamps>();
+    ASSERT_TRUE(vc && lamps);
+    const glm::vec2 size = WindowSize();
+    auto tailLamps = [&] {
+        std::vector<glm::vec2> v;
+        for (const char* side : {"L", "R"})
+            v.push_back(OnScreen(cam, engine().FindPath(bus + "/Body/TailLamp" + side)->transform().position(), size));
+        return v;
+    };
+
+    ASSERT_TRUE(Snap("standing"));
+    if (r.lights) {
+        ASSERT_TRUE(Run("key L down\nwait 0.1\nkey L up\nwait 0.3"));
+        ASSERT_TRUE(Snap("lights"));
+    }
+    ASSERT_TRUE(Run("key Up down\nwait 3"));
+    ASSERT_TRUE(Snap("driving"));
+    const glm::vec2 busAt = OnScreen(cam, body->transform().TransformPoint({0, 1.5f, 0}), size);
+    const std::vector<glm::vec2> tailDriving = tailLamps();
+    ASSERT_TRUE(Run("key Up up\nkey Down down\nwait 0.3"));
+    EXPECT_TRUE(lamps->brakeLit());
+    ASSERT_TRUE(Snap("braking"));
+    const std::vector<glm::vec2> tailBraking = tailLamps();
+    ASSERT_TRUE(Run("wait 5"));
+    EXPECT_EQ(vc->gear(), -1);
+    EXPECT_LT(vc->speedKmh(), -2.0f);
+    EXPECT_TRUE(lamps->reverseLit());
+    ASSERT_TRUE(Snap("reversing"));
+    ASSERT_TRUE(Run("key Down up"));
+    Finish();
+
+    Picture driving = Load("driving");
+    const float half = size.x * 0.06f;
+    EXPECT_GT(Share(driving, {busAt - half, busAt + half}, r.paint), 0.1f) << "the bus does not show its paint";
+    Picture braking = Load("braking");
+    for (size_t i = 0; i < 2; ++i) {
+        glm::vec3 off = driving.Around(tailDriving[i], 2), on = braking.Around(tailBraking[i], 2);
+        EXPECT_GT(on.r, 200) << "brake lamp " << i << " not lit: " << Show(on);
+        EXPECT_GT(Brightness(on), Brightness(off) + 25) << "brake lamp " << i << " no brighter: " << Show(off) << " then "
+                                                      << Show(on);
+    }
+    Load("reversing");
+    if (r.lights) {
+        // Below the top buttons: what the beams lit, less what the rain happened to move.
+        Picture dark = Load("standing"), lit = Load("lights");
+        int brighter = 0, darker = 0, total = 0;
+        for (int y = static_cast<int>(size.y * 0.2f); y < dark.h; ++y)
+            for (int x = 0; x < dark.w; ++x, ++total) {
+                float d = Brightness(lit.At(x, y)) - Brightness(dark.At(x, y));
+                brighter += d > 15;
+                darker += d < -15;
+            }
+        EXPECT_GT(static_cast<float>(brighter - darker) / static_cast<float>(total), 0.002f)
+            << "the headlights light nothing: " << brighter << " pixels brighter, " << darker << " darker";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachBus, BusOnTheRoadTest,
+                         ::testing::Values(BusOnTheRoadRow{1, 1, Yellowish, false}, BusOnTheRoadRow{2, 2, Reddish, true},
+                                           BusOnTheRoadRow{3, 3, Bluish, true}),
+                         [](const ::testing::TestParamInfo<BusOnTheRoadRow>& i) {
+                             return "Bus" + std::to_string(i.param.bus) + "Level" + std::to_string(i.param.level);
+                         });
 
 // ---- sound --------------------------------------------------------------------------------
 
