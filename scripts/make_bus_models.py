@@ -6,7 +6,7 @@ Writes:
   assets/models/bus2.gltf, bus2.bin   the double-decker: red and cream, two decks of windows
   assets/models/bus3.gltf, bus3.bin   the coach: blue on three axles, raked windscreen, chrome trim
 
-Each node holds one mesh, named after what it is ("body", "glass", "interior", "wheel", "taillamp"...);
+Each node holds one mesh, named after what it is ("body", "glass", "wheel", "taillamp"...);
 the game keeps it as "busN/<node>". The body, glass and interior are modelled in the bus's own
 frame (origin on the ground under the middle of the bus, facing +Z); the wheel and the lamps sit
 at the origin, since the bus prefab places one object for each of them.
@@ -701,7 +701,9 @@ MATERIALS = [
 
 def build(n):
     body, glass, interior, trim = body_parts(n)
-    nodes = [("body", body, 0), ("glass", glass, 1), ("interior", interior, 2), ("trim", trim, 0),
+    # The shell, its trim and the cabin inside are one mesh: one draw for all that is solid and
+    # plain, since each draw costs the software renderer more than a few hundred triangles do.
+    nodes = [("body", merge(body, trim, interior), 0), ("glass", glass, 1),
              ("wheel", wheel(n), 2), ("headlamps", headlamps(n), 3),
              # Dim lenses: the prefab's emissive colour is what lights them.
              ("taillamp", lamp(0.3, 0.42, 0.05, (110, 18, 14, 255)), 3),

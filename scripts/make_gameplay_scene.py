@@ -68,12 +68,10 @@ def part(name, mesh, color="#FFFFFF", emissive=None, pos=(0, 0, 0), rotation=Non
 def bus_model(n):
     m = "bus%d/" % n
     lamps = make_bus_models.rear_lamps(n)
-    # Everything on the springs hangs under Body, which rides the suspension; the wheels stay
-    # where the vehicle puts them.
+    # Everything on the springs hangs under Body (the shell with its trim and seats), which rides
+    # the suspension; the wheels stay where the vehicle puts them.
     body_parts = [
         part("Glass", m + "glass", color="#FFFFFFB0", shadows=False),
-        part("Interior", m + "interior", shadows=False),
-        part("Trim", m + "trim"),
         part("Headlamps", m + "headlamps", emissive="#8C8468", shadows=False),
         part("TailLampL", m + "taillamp", emissive="#200606", pos=lamps["TailLampL"], shadows=False),
         part("TailLampR", m + "taillamp", emissive="#200606", pos=lamps["TailLampR"], shadows=False),
