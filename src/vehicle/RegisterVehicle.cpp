@@ -1,4 +1,5 @@
 #include "engine/core/Registry.h"
+#include "vehicle/CockpitGauges.h"
 #include "vehicle/ControlButton.h"
 #include "vehicle/DrivingControls.h"
 #include "vehicle/SteeringWheel.h"
@@ -17,6 +18,7 @@ void RegisterVehicleComponents() {
     r.Add<DrivingControls>("DrivingControls");
     r.Add<VehicleLamps>("VehicleLamps");
     r.Add<VehicleSounds>("VehicleSounds");
+    r.Add<CockpitGauges>("CockpitGauges");
 }
 
 }  // namespace sky
