@@ -34,6 +34,7 @@
 #include "engine/physics/RigidBody.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/Player.h"
+#include "gameplay/WindscreenRain.h"
 #include "gui/Picture.h"
 #include "gui/VirtualDisplay.h"
 
@@ -795,6 +796,59 @@ TEST_F(GameScreensTest, ControlsPagesAndTheLevelOneKeyHint) {
     ExpectText(b, hint, "key hint");
     Picture c = Load("controls-pause");
     ExpectText(c, pauseRow, "pause controls page keys");
+}
+
+// What every camera of the game shows, by day, at dusk and in the storm: the menu's live view and
+// showroom, and on each level the chase camera, the driver's seat and the finish camera. None of
+// these is a night scene, so no more than a quarter of any view may be near-black, no channel
+// above 40 (the old cockpit looked at the inside of an opaque dark windscreen, half the screen). The driver's seat also shows its dials, and rain on the glass
+// in the storm.
+TEST_F(GameScreensTest, NoCameraSeesMostlyDarkness) {
+    ASSERT_TRUE(Open("data", EveryLevelOpen(), 1.0 / 30.0));
+    auto run = [this](const std::string& s) { return Run(s); };
+    std::vector<std::string> shots;
+    auto snap = [&](const std::string& name) {
+        shots.push_back(name);
+        return Snap(name);
+    };
+    ASSERT_TRUE(Run("waitfor scene MainMenu 15\nwait 1.5"));
+    ASSERT_TRUE(snap("menu-home"));
+    ASSERT_TRUE(Run("press MainMenu.OnMainMenuPlayButtonClicked\nwait 1.5"));
+    ASSERT_TRUE(snap("menu-showroom"));
+    ASSERT_TRUE(Run("press MainMenu.OnBusSelectionPlayButtonClicked\nwait 1.5"));
+    int rainDrops = 0;
+    for (int level = 1; level <= 3; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        const std::string name = "level" + std::to_string(level);
+        ASSERT_TRUE(Run(PickLevel(level) + "wait 3.5\nkey Up down\nwait 1"));
+        ASSERT_TRUE(snap(name + "-chase"));
+        ASSERT_TRUE(Run("press OnChangeCameraButtonClicked\nwait 1.5"));
+        ASSERT_TRUE(snap(name + "-cockpit"));
+        if (auto* glass = Player::Instance->gameObject().GetComponentInChildren<WindscreenRain>())
+            rainDrops = std::max(rainDrops, static_cast<int>(glass->DropPositions().size()));
+        ASSERT_TRUE(Run("key Up up"));
+        LevelManager& lm = *LevelManager::Instance;
+        GameObject* f = lm.Levels.at(static_cast<size_t>(lm.SelectedLevel))->FindPath("Finish");
+        ASSERT_NE(f, nullptr);
+        Player::Instance->body()->Teleport(f->transform().position() - glm::vec3(0, 1.0f, 0), f->transform().rotation());
+        ASSERT_TRUE(Run("wait 1"));
+        ASSERT_TRUE(snap(name + "-finish"));
+        ASSERT_TRUE(Run("waitfor active PlayCanvas/LevelCompletePanel true 10\nwait 2.5"));
+        ads::MobileAds::Close();
+        ASSERT_TRUE(Run("wait 0.3\npress PlayUI.OnNextLevelButtonClick\nwaitfor scene MainMenu 10\nwait 0.5"));
+    }
+    EXPECT_GT(rainDrops, 5) << "no rain on the windscreen in the storm";
+    Finish();
+
+    for (const std::string& name : shots) {
+        SCOPED_TRACE(name);
+        Picture p = Load(name);
+        if (p.empty()) continue;
+        const float dark = Share(p, {{0, 0}, {float(p.w), float(p.h)}},
+                                 [](glm::vec3 c) { return std::max({c.r, c.g, c.b}) < 40; });
+        std::printf("[ dark     ] %s %.1f %%\n", name.c_str(), 100.0f * dark);
+        EXPECT_LE(dark, 0.25f) << name << " is mostly near-black";
+    }
 }
 
 }  // namespace
