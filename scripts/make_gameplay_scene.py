@@ -134,6 +134,7 @@ EYE = [-0.55, 2.3, -1.3]          # z from the front face
 EYE_PITCH = 10
 DASH = "#5C636B"
 DASH_TOP = "#4E555D"
+CLUSTER = "#3A4047"
 TRIM = "#8D939A"
 FRAME = "#40454B"
 HEADLINER = "#C9C4B8"
@@ -209,7 +210,7 @@ def cockpit(n):
         flat("Top", at(0, 1.665, -0.42), [2.44, 0.03, 0.74], DASH_TOP),
         flat("Lip", at(0, 1.65, -0.83), [2.44, 0.06, 0.06], TRIM),
         # The dials stand in a hooded cluster above the dash, in the opening of the wheel.
-        flat("Cluster", at(x0, 1.86, -0.5), [0.56, 0.26, 0.1], DASH_TOP, rotation=[30, 0, 0]),
+        flat("Cluster", at(x0, 1.86, -0.5), [0.56, 0.26, 0.1], CLUSTER, rotation=[30, 0, 0]),
         dial("Speedometer", at(x0 - 0.125, 1.9, -0.56), 7),
         dial("RevCounter", at(x0 + 0.125, 1.9, -0.56), 7),
         # The middle of the dash: a radio, the door switches and their lamps.
@@ -229,8 +230,8 @@ def cockpit(n):
         flat("PillarL", at(-1.18, 2.24, -0.1), [0.14, 1.3, 0.18], FRAME),
         flat("PillarR", at(1.18, 2.24, -0.1), [0.14, 1.3, 0.18], FRAME),
         flat("Sill", at(0, 1.68, -0.05), [2.44, 0.06, 0.1], FRAME),
-        # The top of the front panel outside, in the bus's paint, under the glass.
-        flat("Nose", at(0, 1.62, 0.03), [2.5, 0.12, 0.06], L["body"]),
+        # The top edge of the front panel outside, in the bus's paint, just above the dashboard.
+        flat("Nose", at(0, 1.685, 0.05), [2.5, 0.07, 0.14], L["body"]),
         flat("SideWall", at(-1.22, 1.45, -1.0), [0.06, 0.55, 2.0], TRIM),
         flat("SideRail", at(-1.22, 2.86, -1.0), [0.08, 0.16, 2.0], FRAME),
         flat("WindowPost", at(-1.22, 2.25, -1.75), [0.09, 1.2, 0.1], FRAME),

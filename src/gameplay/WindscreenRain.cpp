@@ -37,10 +37,8 @@ void WindscreenRain::Awake() {
         g->SetActive(false);
         drops_[i].object = g;
     }
-    if (wiper) {
-        pivot_ = glm::vec2(wiper->transform().localPosition);
-        wiper->transform().localRotation = glm::angleAxis(glm::radians(-wiperAngle_), glm::vec3(0, 0, 1));
-    }
+    if (wiper) pivot_ = glm::vec2(wiper->transform().localPosition);
+    PoseWiper();
 }
 
 bool WindscreenRain::Raining() const { return rain && rain->activeInHierarchy(); }
@@ -78,13 +76,18 @@ void WindscreenRain::Wipe(float from, float to) {
     }
 }
 
+void WindscreenRain::PoseWiper() {
+    // The blade's axis points away from the driver: clockwise as seen from the seat is negative.
+    if (wiper) wiper->transform().localRotation = glm::angleAxis(glm::radians(-wiperAngle_), glm::vec3(0, 0, 1));
+}
+
 void WindscreenRain::MoveWiper(float dt) {
     const float before = wiperAngle_;
     wipeClock_ = std::fmod(wipeClock_ + dt, std::max(wipeSeconds, 0.1f));
     const float phase = wipeClock_ / std::max(wipeSeconds, 0.1f);
     wiperAngle_ = -90.0f + wiperSweep * 0.5f * (1.0f - std::cos(phase * 6.2831853f));
     Wipe(before, wiperAngle_);
-    if (wiper) wiper->transform().localRotation = glm::angleAxis(glm::radians(-wiperAngle_), glm::vec3(0, 0, 1));
+    PoseWiper();
 }
 
 void WindscreenRain::Update() {
@@ -93,6 +96,10 @@ void WindscreenRain::Update() {
         for (Drop& d : drops_)
             if (d.live) Show(d, false);
         spawnDebt_ = 0.0f;
+        // In the dry the wiper lies parked, ready to start its sweep from the left.
+        wipeClock_ = 0.0f;
+        wiperAngle_ = -90.0f;
+        PoseWiper();
         return;
     }
     for (Drop& d : drops_) {

@@ -53,6 +53,7 @@ private:
     void Spawn();
     void Wipe(float from, float to);
     void MoveWiper(float dt);
+    void PoseWiper();
     void Show(Drop& d, bool live);
 
     std::vector<Drop> drops_;
