@@ -242,13 +242,16 @@ def cockpit(n):
         flat("Windscreen", at(0, 2.22, -0.04), [2.3, 1.1, 0.01], INNER_GLASS),
         flat("SideWindow", at(-1.24, 2.26, -1.0), [0.01, 1.1, 2.0], INNER_GLASS),
     ]
-    wiper = {"name": "Wiper", "position": [-0.1, -0.5, -0.012],
-             "children": [flat("Blade", [0, 0.46, 0], [0.018, 0.9, 0.012], "#202326"),
-                          cyl("Spindle", [0, 0, 0.004], [0.04, 0.02, 0.04], FRAME, mesh_rotation())]}
+    # Two wipers side by side, parked along the bottom of the glass, sweeping together.
+    wipers = [{"name": "Wiper" + side, "position": [x, -0.5, -0.012],
+               "children": [flat("Blade", [0, 0.46, 0], [0.018, 0.9, 0.012], "#202326"),
+                            cyl("Spindle", [0, 0, 0.004], [0.04, 0.02, 0.04], FRAME, mesh_rotation())]}
+              for side, x in (("L", -0.1), ("R", 0.95))]
     rain = {"name": "RainOnGlass", "position": r3(at(0, 2.22, -0.03)),
-            "components": [{"type": "WindscreenRain", "rain": "Rain", "wiper": "Cockpit/RainOnGlass/Wiper",
-                            "size": [2.2, 1.05]}],
-            "children": [wiper]}
+            "components": [{"type": "WindscreenRain", "rain": "Rain", "size": [2.2, 1.05], "maxDrops": 72,
+                            "dropsPerSecond": 40, "wipeSeconds": 1.8, "dropSize": 0.028,
+                            "wipers": ["Cockpit/RainOnGlass/" + w["name"] for w in wipers]}],
+            "children": wipers}
     gauges = {"type": "CockpitGauges", "speedNeedle": "Cockpit/Dash/Speedometer/Needle",
               "rpmNeedle": "Cockpit/Dash/RevCounter/Needle",
               "steeringWheel": "Cockpit/Dash/SteeringColumn/SteeringWheel",

@@ -11,7 +11,7 @@ namespace sky {
 
 void WindscreenRain::Reflect(TypeBuilder<WindscreenRain>& t) {
     t.Field("rain", &WindscreenRain::rain)
-        .Field("wiper", &WindscreenRain::wiper)
+        .Field("wipers", &WindscreenRain::wipers)
         .Field("size", &WindscreenRain::size)
         .Field("maxDrops", &WindscreenRain::maxDrops)
         .Field("dropsPerSecond", &WindscreenRain::dropsPerSecond)
@@ -37,7 +37,9 @@ void WindscreenRain::Awake() {
         g->SetActive(false);
         drops_[i].object = g;
     }
-    if (wiper) pivot_ = glm::vec2(wiper->transform().localPosition);
+    pivots_.clear();
+    for (const Ref<GameObject>& w : wipers)
+        if (w) pivots_.emplace_back(w->transform().localPosition);
     PoseWiper();
 }
 
@@ -67,18 +69,21 @@ void WindscreenRain::Spawn() {
 
 void WindscreenRain::Wipe(float from, float to) {
     const float lo = std::min(from, to), hi = std::max(from, to);
-    for (Drop& d : drops_) {
-        if (!d.live) continue;
-        const glm::vec2 rel = d.at - pivot_;
-        if (glm::length(rel) > wiperLength) continue;
-        const float angle = glm::degrees(std::atan2(rel.x, rel.y));  // clockwise from up
-        if (angle >= lo && angle <= hi) Show(d, false);
-    }
+    for (Drop& d : drops_)
+        for (const glm::vec2& pivot : pivots_) {
+            if (!d.live) break;
+            const glm::vec2 rel = d.at - pivot;
+            if (glm::length(rel) > wiperLength) continue;
+            const float angle = glm::degrees(std::atan2(rel.x, rel.y));  // clockwise from up
+            if (angle >= lo && angle <= hi) Show(d, false);
+        }
 }
 
 void WindscreenRain::PoseWiper() {
     // The blade's axis points away from the driver: clockwise as seen from the seat is negative.
-    if (wiper) wiper->transform().localRotation = glm::angleAxis(glm::radians(-wiperAngle_), glm::vec3(0, 0, 1));
+    const glm::quat pose = glm::angleAxis(glm::radians(-wiperAngle_), glm::vec3(0, 0, 1));
+    for (const Ref<GameObject>& w : wipers)
+        if (w) w->transform().localRotation = pose;
 }
 
 void WindscreenRain::MoveWiper(float dt) {

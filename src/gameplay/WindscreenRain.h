@@ -14,13 +14,14 @@ namespace sky {
 // Rain on the windscreen as the driver sees it: while the rain object is active, drops land on
 // the glass, cling for a moment, then run down; the wiper sweeps to and fro and clears the drops
 // its blade passes. The component's object lies in the glass: local X across it, local Y up it,
-// centred, unscaled, so sizes are in metres. The wiper is a pivot in that plane whose blade runs
-// along its local +Y; its angle is clockwise (as the driver sees it) from straight up, parked at
-// -90 (lying to the left). Drops are pooled children made once, shown only while it rains.
+// centred, unscaled, so sizes are in metres. Each wiper is a pivot in that plane whose blade runs
+// along its local +Y; they sweep together, at an angle clockwise (as the driver sees it) from
+// straight up, parked at -90 (lying to the left). Drops are pooled children made once, shown
+// only while it rains.
 class WindscreenRain : public Component {
 public:
     Ref<GameObject> rain;        // drops fall while this is active in the scene
-    Ref<GameObject> wiper;       // the blade's pivot; optional
+    std::vector<Ref<GameObject>> wipers;  // the blades' pivots
     glm::vec2 size{2.0f, 1.0f};  // the wet area, metres
     int maxDrops = 48;
     float dropsPerSecond = 22.0f;
@@ -61,7 +62,7 @@ private:
     float spawnDebt_ = 0.0f;
     float wipeClock_ = 0.0f;
     float wiperAngle_ = -90.0f;
-    glm::vec2 pivot_{0.0f};
+    std::vector<glm::vec2> pivots_;
 };
 
 }  // namespace sky

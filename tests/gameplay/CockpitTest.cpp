@@ -113,7 +113,7 @@ protected:
         wiper->transform().localPosition = {0.0f, -0.5f, 0.0f};
         glass = pane->AddComponent<WindscreenRain>();
         glass->rain = rain;
-        glass->wiper = wiper;
+        glass->wipers = {wiper};
         glass->size = {2.0f, 1.0f};
         glass->wiperLength = 0.8f;
         pane->SetActive(true);
