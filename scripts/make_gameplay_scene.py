@@ -142,7 +142,7 @@ DIAL = "#1E2227"
 DIAL_RING = "#C9CED4"
 DIAL_TICK = "#E8ECEF"
 NEEDLE = "#FF4A22"
-WHEEL_RIM = "#34383D"
+WHEEL_RIM = "#3E4349"
 INNER_GLASS = "#CFE3F026"   # barely tinted, see-through
 SEE_THROUGH = False
 
@@ -197,13 +197,13 @@ def cockpit(n):
     def at(x, y, dz):
         return [x, y, F + dz]
 
-    rim = ring("Rim", 0.25, 16, [0.104, 0.034, 0.034], WHEEL_RIM)
-    rim.append(flat("TopMark", [0, 0.25, -0.002], [0.05, 0.038, 0.038], "#D9A21B"))
+    rim = ring("Rim", 0.25, 16, [0.104, 0.05, 0.045], WHEEL_RIM)
+    rim.append(flat("TopMark", [0, 0.25, -0.002], [0.05, 0.054, 0.05], "#D9A21B"))
     spokes = [flat("Spoke%d" % i, [0.125 * math.sin(math.radians(a)), 0.125 * math.cos(math.radians(a)), 0.01],
                    [0.035, 0.23, 0.014], TRIM, rotation=[0, 0, -a]) for i, a in enumerate((90, 180, 270))]
     wheel = {"name": "SteeringWheel", "position": [0, 0, 0],
              "children": rim + spokes + [cyl("Boss", [0, 0, 0.015], [0.1, 0.05, 0.1], WHEEL_RIM, mesh_rotation())]}
-    column = {"name": "SteeringColumn", "position": r3(at(x0, 1.67, -0.87)), "rotation": [48, 0, 0],
+    column = {"name": "SteeringColumn", "position": r3(at(x0, 1.72, -0.9)), "rotation": [45, 0, 0],
               "children": [wheel, cyl("Shaft", [0, 0, 0.2], [0.07, 0.4, 0.07], FRAME, [90, 0, 0])]}
     dash = {"name": "Dash", "children": [
         flat("Board", at(0, 1.41, -0.45), [2.44, 0.5, 0.8], DASH),
