@@ -15,10 +15,10 @@ void RegisterVehicleComponents() {
     r.Add<VehicleController>("VehicleController");
     r.Add<ControlButton>("ControlButton");
     r.Add<SteeringWheel>("SteeringWheel");
+    r.Add<CockpitGauges>("CockpitGauges");
     r.Add<DrivingControls>("DrivingControls");
     r.Add<VehicleLamps>("VehicleLamps");
     r.Add<VehicleSounds>("VehicleSounds");
-    r.Add<CockpitGauges>("CockpitGauges");
 }
 
 }  // namespace sky
