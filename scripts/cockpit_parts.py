@@ -28,9 +28,6 @@ DIAL_TICK = "#E8ECEF"
 NEEDLE = "#FF4A22"
 WHEEL_RIM = "#3E4349"
 INNER_GLASS = "#CFE3F026"   # barely tinted, see-through
-# Panes are left out while the renderer draws every colour opaque: a solid windscreen would hide
-# the road.
-SEE_THROUGH = False
 
 
 def flat(name, pos, scale, color, rotation=None, emissive=None, mesh="box"):
@@ -135,7 +132,7 @@ def cockpit(front, paint):
         flat("MirrorArm", at(-1.34, 2.05, -0.18), [0.2, 0.03, 0.03], FRAME),
         flat("Mirror", at(-1.46, 2.1, -0.18), [0.05, 0.28, 0.16], "#1C1F22", emissive="#5E7D99"),
     ]}
-    glass = [] if not SEE_THROUGH else [
+    glass = [
         flat("Windscreen", at(0, 2.22, -0.04), [2.3, 1.1, 0.01], INNER_GLASS),
         flat("SideWindow", at(-1.24, 2.26, -1.0), [0.01, 1.1, 2.0], INNER_GLASS),
     ]
