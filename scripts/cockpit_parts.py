@@ -80,7 +80,7 @@ def camera(front):
     return {"name": "FpsCamera", "active": False, "position": r3([EYE[0], EYE[1], front + EYE[2]]),
             "rotation": [EYE_PITCH, 0, 0],
             "components": [{"type": "Camera", "fieldOfView": 70, "nearClip": 0.05, "depth": 1},
-                           {"type": "FirstPersonView", "interior": "Cockpit"}]}
+                           {"type": "FirstPersonView", "interior": "Cockpit"}, {"type": "CameraRotation"}]}
 
 
 def cockpit(front, paint):
@@ -126,15 +126,22 @@ def cockpit(front, paint):
         flat("Sill", at(0, 1.68, -0.05), [2.44, 0.06, 0.1], FRAME),
         # The top edge of the front panel outside, in the bus's paint, just above the dashboard.
         flat("Nose", at(0, 1.685, 0.05), [2.5, 0.07, 0.14], paint),
-        flat("SideWall", at(-1.22, 1.45, -1.0), [0.06, 0.55, 2.0], TRIM),
-        flat("SideRail", at(-1.22, 2.86, -1.0), [0.08, 0.16, 2.0], FRAME),
-        flat("WindowPost", at(-1.22, 2.25, -1.75), [0.09, 1.2, 0.1], FRAME),
-        flat("MirrorArm", at(-1.34, 2.05, -0.18), [0.2, 0.03, 0.03], FRAME),
-        flat("Mirror", at(-1.46, 2.1, -0.18), [0.05, 0.28, 0.16], "#1C1F22", emissive="#5E7D99"),
-    ]}
+        # The floor and, on either side, the wall under the windows and the rail over them, for a
+        # driver who turns his head; the door is on the right, glazed down to the floor.
+        flat("Floor", at(0, 0.95, -1.3), [2.5, 0.05, 2.6], "#4B4F54"),
+        flat("SideWallL", at(-1.22, 1.45, -1.0), [0.06, 1.0, 2.0], TRIM),
+        flat("DoorRail", at(1.22, 1.0, -1.0), [0.06, 0.1, 2.0], FRAME),
+    ] + [part for side, x in (("L", -1.22), ("R", 1.22)) for part in (
+        flat("SideRail" + side, at(x, 2.86, -1.0), [0.08, 0.16, 2.0], FRAME),
+        flat("WindowPost" + side, at(x, 2.0 if side == "L" else 1.95, -1.75), [0.09, 1.7 if side == "L" else 1.9, 0.1],
+             FRAME),
+        flat("MirrorArm" + side, at(x * 1.1, 2.05, -0.18), [0.2, 0.03, 0.03], FRAME),
+        flat("Mirror" + side, at(x * 1.2, 2.1, -0.18), [0.05, 0.28, 0.16], "#1C1F22", emissive="#5E7D99"),
+    )]}
     glass = [
         flat("Windscreen", at(0, 2.22, -0.04), [2.3, 1.1, 0.01], INNER_GLASS),
-        flat("SideWindow", at(-1.24, 2.26, -1.0), [0.01, 1.1, 2.0], INNER_GLASS),
+        flat("SideWindowL", at(-1.24, 2.26, -1.0), [0.01, 1.1, 2.0], INNER_GLASS),
+        flat("DoorGlass", at(1.24, 1.9, -1.0), [0.01, 1.85, 2.0], INNER_GLASS),
     ]
     # Two wipers side by side, parked along the bottom of the glass, sweeping together.
     wipers = [{"name": "Wiper" + side, "position": [x, -0.5, -0.012],

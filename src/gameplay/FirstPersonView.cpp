@@ -1,12 +1,16 @@
 #include "gameplay/FirstPersonView.h"
 
+#include <algorithm>
+
 #include "engine/core/GameObject.h"
 #include "engine/render/MeshRenderer.h"
 
 namespace sky {
 
 void FirstPersonView::Reflect(TypeBuilder<FirstPersonView>& t) {
-    t.Field("interior", &FirstPersonView::interior).Field("model", &FirstPersonView::model);
+    t.Field("interior", &FirstPersonView::interior)
+        .Field("model", &FirstPersonView::model)
+        .Field("maxHeadYaw", &FirstPersonView::maxHeadYaw);
 }
 
 GameObject* FirstPersonView::Model() const {
@@ -22,7 +26,16 @@ bool Under(const GameObject* o, const GameObject* root) {
 }
 }  // namespace
 
+void FirstPersonView::Awake() { rest_ = transform().localRotation; }
+
+void FirstPersonView::SetHeadYaw(float degrees) {
+    headYaw_ = std::clamp(degrees, -maxHeadYaw, maxHeadYaw);
+    // About the bus's up axis, so the head keeps its downward tilt as it turns.
+    transform().localRotation = glm::angleAxis(glm::radians(headYaw_), glm::vec3(0, 1, 0)) * rest_;
+}
+
 void FirstPersonView::OnEnable() {
+    SetHeadYaw(0.0f);
     if (interior) interior->SetActive(true);
     hidden_.clear();
     GameObject* root = Model();

@@ -98,6 +98,40 @@ TEST_F(GameplayTest, CockpitDialsAndWheelFollowTheBusInTheScene) {
     ASSERT_TRUE(Script("key Up up\nkey Right up\n", &failure)) << failure;
 }
 
+// A drag on free screen turns the driver's head, no further than over his shoulder, and let go the
+// view comes back to the road; the head faces ahead again each time the seat is taken.
+TEST_F(GameplayTest, DragInTheDriversSeatTurnsTheHeadAndItComesBackToTheRoad) {
+    Open(1);
+    std::string failure;
+    ASSERT_TRUE(Script("press OnChangeCameraButtonClicked\nwait 0.2", &failure)) << failure;
+    GameObject& cam = *player().FpsCamera;
+    auto& seat = *cam.GetComponent<FirstPersonView>();
+    // How far right of the bus's heading the camera looks, on the ground plane.
+    auto lookRight = [&] {
+        glm::vec3 f = player().transform().InverseTransformPoint(cam.transform().position() + cam.transform().forward()) -
+                      player().transform().InverseTransformPoint(cam.transform().position());
+        return glm::degrees(std::atan2(f.x, f.z));
+    };
+    EXPECT_NEAR(lookRight(), 0.0f, 0.5f);
+    const float pitch = cam.transform().forward().y;
+
+    ASSERT_TRUE(Script("pointer drag 320 0 0.3\n", &failure)) << failure;
+    EXPECT_GT(seat.headYaw(), 25.0f);
+    EXPECT_NEAR(lookRight(), seat.headYaw(), 1.0f);
+    EXPECT_NEAR(cam.transform().forward().y, pitch, 0.01f) << "the head turns level, keeping its tilt";
+    ASSERT_TRUE(Script("pointer drag 3000 0 0.3\n", &failure)) << failure;
+    EXPECT_LE(seat.headYaw(), seat.maxHeadYaw);
+    EXPECT_GT(seat.headYaw(), seat.maxHeadYaw - 15.0f);
+
+    RunReal(3.0);
+    EXPECT_NEAR(lookRight(), 0.0f, 1.0f) << "back to the road ahead";
+
+    ASSERT_TRUE(Script("pointer drag -400 0 0.3\n", &failure)) << failure;
+    ASSERT_LT(seat.headYaw(), -20.0f);
+    ASSERT_TRUE(Script("press OnChangeCameraButtonClicked\npress OnChangeCameraButtonClicked", &failure)) << failure;
+    EXPECT_EQ(seat.headYaw(), 0.0f);
+}
+
 // Rain on the glass, on its own: a pane with the wiper's pivot low in the middle.
 class WindscreenRainTest : public GameplayTest {
 protected:
