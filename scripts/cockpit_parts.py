@@ -104,9 +104,9 @@ def cockpit(front, paint):
         flat("Top", at(0, 1.665, -0.42), [2.44, 0.03, 0.74], DASH_TOP),
         flat("Lip", at(0, 1.65, -0.83), [2.44, 0.06, 0.06], TRIM),
         # The dials stand in a cluster above the dash, just over the top of the wheel.
-        flat("Cluster", at(x0, 1.86, -0.5), [0.56, 0.26, 0.1], CLUSTER, rotation=[30, 0, 0]),
-        dial("Speedometer", at(x0 - 0.125, 1.9, -0.56), 7),
-        dial("RevCounter", at(x0 + 0.125, 1.9, -0.56), 7),
+        flat("Cluster", at(x0, 1.895, -0.5), [0.56, 0.26, 0.1], CLUSTER, rotation=[30, 0, 0]),
+        dial("Speedometer", at(x0 - 0.125, 1.935, -0.56), 7),
+        dial("RevCounter", at(x0 + 0.125, 1.935, -0.56), 7),
         # The middle of the dash: a radio, the door switches and their lamps.
         flat("Console", at(0.25, 1.6, -0.75), [0.5, 0.22, 0.12], FRAME, rotation=[-20, 0, 0]),
         flat("Radio", at(0.25, 1.64, -0.815), [0.3, 0.06, 0.01], "#10151B", rotation=[-20, 0, 0],
