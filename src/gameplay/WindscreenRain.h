@@ -12,8 +12,8 @@
 namespace sky {
 
 // Rain on the windscreen as the driver sees it: while the rain object is active, drops land on
-// the glass, cling for a moment, then run down; the wiper sweeps to and fro and clears the drops
-// its blade passes. The component's object lies in the glass: local X across it, local Y up it,
+// the glass, cling for a moment, then run down; the wipers sweep to and fro and clear the drops
+// their blades pass. The component's object lies in the glass: local X across it, local Y up it,
 // centred, unscaled, so sizes are in metres. Each wiper is a pivot in that plane whose blade runs
 // along its local +Y; they sweep together, at an angle clockwise (as the driver sees it) from
 // straight up, parked at -90 (lying to the left). Drops are pooled children made once, shown
