@@ -1,6 +1,7 @@
 // Rendered frame time of the real game at 1280x720: the home page, and the driving scene of a
 // clear (level 1), a dusk (level 2) and a storm level with rain (level 3, also with the
-// headlights on), each at every quality level, while the autopilot drives.
+// headlights on, and from the driver's seat), each at every quality level, while the autopilot
+// drives.
 // Run under a display:
 //     xvfb-run -a -s "-screen 0 1920x1080x24" bench_render [frames] [quality|all] [scene]
 // and on two cores with `taskset -c 0,1` in front. Each timed frame is the engine's frame plus
@@ -79,6 +80,8 @@ int main(int argc, char** argv) {
         {"level2", ToLevel(2)},
         {"level3", ToLevel(3)},
         {"level3+lights", ToLevel(3) + "press PlayUI.OnHeadlightsButtonClicked\nwait 0.2\n"},
+        // From the driver's seat, with the rain on the windscreen and the wipers going.
+        {"level3+cockpit", ToLevel(3) + "press PlayUI.OnChangeCameraButtonClicked\nwait 1.0\n"},
     };
     std::printf("%-14s %7s %9s %8s %8s %8s %7s %7s %7s %8s %8s %8s %12s\n", "scene", "quality", "median ms", "p99 ms", "max ms",
                 "cpu ms", "submit", "draws", "meshes", "lit", "shadowed", "peak MB", "sky c/p/s");

@@ -16,6 +16,7 @@ import sys
 sys.dont_write_bytecode = True  # nothing left behind in scripts/
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import controls_table  # noqa: E402
+import cockpit_parts  # noqa: E402
 
 import addresses
 
@@ -135,8 +136,8 @@ def bus_prefab(n):
             {"name": "Headlights", "active": False},
             {"name": "Rain", "active": False, "position": [0, 4.0, 0],
              "components": [{"type": "RainEmitter", "density": 2.5, "radius": 20, "fallSpeed": 15}]},
-            {"name": "FpsCamera", "active": False, "position": r3([-0.55, 2.35, half - 0.9]), "rotation": [4, 0, 0],
-             "components": [{"type": "Camera", "fieldOfView": 70, "nearClip": 0.1, "depth": 1}]},
+            cockpit_parts.camera(half),
+            cockpit_parts.cockpit(half, L["body"]),
             {"name": "All Audio Sources"},
         ],
     }

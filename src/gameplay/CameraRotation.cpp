@@ -8,6 +8,7 @@
 #include "engine/ui/Input.h"
 #include "engine/ui/UiSystem.h"
 #include "gameplay/ChaseCamera.h"
+#include "gameplay/FirstPersonView.h"
 
 namespace sky {
 
@@ -24,7 +25,7 @@ namespace {
 float Lerp(float a, float b, float t) { return a + (b - a) * std::clamp(t, 0.0f, 1.0f); }
 }  // namespace
 
-void CameraRotation::LookAround(ChaseCamera& chase, float dt) {
+void CameraRotation::LookAround(float& yaw, float dt) {
     Engine& e = engine();
     Input& in = e.input();
     const Input::Pointer* p = dragPointer_ != kNoPointer ? in.pointer(dragPointer_) : nullptr;
@@ -39,7 +40,6 @@ void CameraRotation::LookAround(ChaseCamera& chase, float dt) {
                 break;
             }
     }
-    float yaw = chase.orbitYaw;
     if (p) {
         float width = std::max(in.windowSize().x, 1.0f);
         yaw += p->delta.x / width * lookAroundDegrees;
@@ -49,7 +49,6 @@ void CameraRotation::LookAround(ChaseCamera& chase, float dt) {
     }
     // The short way back: never more than half a turn away.
     yaw = std::remainder(yaw, 360.0f);
-    chase.orbitYaw = yaw;
 }
 
 void CameraRotation::LateUpdate() {
@@ -57,7 +56,13 @@ void CameraRotation::LateUpdate() {
     Engine& e = engine();
     const float dt = e.time().deltaTime();
     if (ChaseCamera* chase = gameObject().GetComponent<ChaseCamera>()) {
-        LookAround(*chase, dt);
+        LookAround(chase->orbitYaw, dt);
+        return;
+    }
+    if (FirstPersonView* seat = gameObject().GetComponent<FirstPersonView>()) {
+        float yaw = seat->headYaw();
+        LookAround(yaw, dt);
+        seat->SetHeadYaw(yaw);
         return;
     }
     Camera* main = Camera::Main();

@@ -5,14 +5,14 @@
 
 namespace sky {
 
-class ChaseCamera;
 
 // Orbits its object around a target under a horizontal finger drag, zooming the main camera in
 // a little while the finger is down; left alone it drifts slowly round and zooms back out.
 //
 // On a chase camera it turns the chase camera's view round the bus instead: a mouse or finger
 // drag that starts on free screen (not on a button or pedal) looks around, and once let go the
-// view eases back behind the bus.
+// view eases back behind the bus. On the driver's seat (a FirstPersonView) the same drag turns
+// the driver's head, which eases back to the road ahead.
 class CameraRotation : public Component {
 public:
     float cameraRotateSpeed = 5.0f;
@@ -33,7 +33,7 @@ public:
 
 private:
     static constexpr int kNoPointer = -1000;
-    void LookAround(ChaseCamera& chase, float dt);
+    void LookAround(float& yaw, float dt);
     int dragPointer_ = kNoPointer;
 };
 

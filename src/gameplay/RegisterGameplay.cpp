@@ -5,6 +5,7 @@
 #include "gameplay/ChaseCamera.h"
 #include "gameplay/DrivingDisplay.h"
 #include "gameplay/FailReason.h"
+#include "gameplay/FirstPersonView.h"
 #include "gameplay/Horn.h"
 #include "gameplay/KeyHint.h"
 #include "gameplay/LevelManager.h"
@@ -12,6 +13,7 @@
 #include "gameplay/MovingObstacle.h"
 #include "gameplay/PlayUI.h"
 #include "gameplay/Player.h"
+#include "gameplay/WindscreenRain.h"
 
 namespace sky {
 
@@ -31,6 +33,8 @@ void RegisterGameplayComponents() {
     r.Add<ChaseCamera>("ChaseCamera");
     r.Add<DrivingDisplay>("DrivingDisplay");
     r.Add<KeyHint>("KeyHint");
+    r.Add<FirstPersonView>("FirstPersonView");
+    r.Add<WindscreenRain>("WindscreenRain");
 }
 
 }  // namespace sky

@@ -1,4 +1,5 @@
 #include "engine/core/Registry.h"
+#include "vehicle/CockpitGauges.h"
 #include "vehicle/ControlButton.h"
 #include "vehicle/DrivingControls.h"
 #include "vehicle/SteeringWheel.h"
@@ -15,6 +16,7 @@ void RegisterVehicleComponents() {
     r.Add<VehicleController>("VehicleController");
     r.Add<ControlButton>("ControlButton");
     r.Add<SteeringWheel>("SteeringWheel");
+    r.Add<CockpitGauges>("CockpitGauges");
     r.Add<DrivingControls>("DrivingControls");
     r.Add<VehicleLamps>("VehicleLamps");
     r.Add<VehicleSounds>("VehicleSounds");

@@ -34,6 +34,7 @@
 #include "engine/physics/RigidBody.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/Player.h"
+#include "gameplay/WindscreenRain.h"
 #include "vehicle/VehicleController.h"
 #include "vehicle/VehicleLamps.h"
 #include "gui/Picture.h"
@@ -929,6 +930,77 @@ TEST_F(GameScreensTest, ControlsPagesAndTheLevelOneKeyHint) {
     ExpectText(b, hint, "key hint");
     Picture c = Load("controls-pause");
     ExpectText(c, pauseRow, "pause controls page keys");
+}
+
+// What every camera of the game shows, by day, at dusk and in the storm: the menu's live view and
+// showroom, and on each level the chase camera, the driver's seat and the finish camera. None of
+// these is a night scene, so no more than a quarter of any view may be near-black, no channel
+// above 40 (the old cockpit looked at the inside of an opaque dark windscreen, half the screen).
+class CameraViewsTest : public GameScreensTest {
+protected:
+    std::vector<std::string> shots;
+    int rainDrops = 0;
+
+    ::testing::AssertionResult Shot(const std::string& name) {
+        shots.push_back(name);
+        return Snap(name);
+    }
+    // From the level grid: the chase camera and the driver's seat on the way, then the finish
+    // camera, then NEXT LEVEL back to the grid with the next level chosen.
+    void ShootLevel(int level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        const std::string name = "level" + std::to_string(level);
+        ASSERT_TRUE(Run(PickLevel(level) + "wait 3.5\nkey Up down\nwait 1"));
+        ASSERT_TRUE(Shot(name + "-chase"));
+        ASSERT_TRUE(Run("press OnChangeCameraButtonClicked\nwait 1.5"));
+        ASSERT_TRUE(Shot(name + "-cockpit"));
+        if (auto* glass = Player::Instance->gameObject().GetComponentInChildren<WindscreenRain>())
+            rainDrops = std::max(rainDrops, static_cast<int>(glass->DropPositions().size()));
+        ASSERT_TRUE(Run("key Up up"));
+        LevelManager& lm = *LevelManager::Instance;
+        GameObject* f = lm.Levels.at(static_cast<size_t>(lm.SelectedLevel))->FindPath("Finish");
+        ASSERT_NE(f, nullptr);
+        Player::Instance->body()->Teleport(f->transform().position() - glm::vec3(0, 1.0f, 0), f->transform().rotation());
+        ASSERT_TRUE(Run("wait 1"));
+        ASSERT_TRUE(Shot(name + "-finish"));
+        ASSERT_TRUE(Run("waitfor active PlayCanvas/LevelCompletePanel true 10\nwait 2.5"));
+        ads::MobileAds::Close();
+        ASSERT_TRUE(Run("wait 0.3\npress PlayUI.OnNextLevelButtonClick\nwaitfor scene MainMenu 10\nwait 0.5"));
+    }
+    void ExpectMostlyLit() {
+        Finish();
+        for (const std::string& name : shots) {
+            SCOPED_TRACE(name);
+            Picture p = Load(name);
+            if (p.empty()) continue;
+            const float dark = Share(p, {{0, 0}, {float(p.w), float(p.h)}},
+                                     [](glm::vec3 c) { return std::max({c.r, c.g, c.b}) < 40; });
+            std::printf("[ dark     ] %s %.1f %%\n", name.c_str(), 100.0f * dark);
+            EXPECT_LE(dark, 0.25f) << name << " is mostly near-black";
+        }
+    }
+};
+
+TEST_F(CameraViewsTest, MenuCamerasAndAClearDayShowMoreThanDarkness) {
+    ASSERT_TRUE(Open("data", EveryLevelOpen(), 1.0 / 20.0));
+    ASSERT_TRUE(Run("waitfor scene MainMenu 15\nwait 1.5"));
+    ASSERT_TRUE(Shot("menu-home"));
+    ASSERT_TRUE(Run("press MainMenu.OnMainMenuPlayButtonClicked\nwait 1.5"));
+    ASSERT_TRUE(Shot("menu-showroom"));
+    ASSERT_TRUE(Run("press MainMenu.OnBusSelectionPlayButtonClicked\nwait 1.5"));
+    ShootLevel(1);
+    ExpectMostlyLit();
+}
+
+// The dusk level and the storm, where the driver's seat also shows rain on the windscreen.
+TEST_F(CameraViewsTest, DuskAndStormShowMoreThanDarknessWithRainOnTheGlass) {
+    ASSERT_TRUE(Open("data", EveryLevelOpen(), 1.0 / 20.0));
+    ASSERT_TRUE(Run("waitfor scene MainMenu 15\nwait 1.5\npress MainMenu.OnMainMenuPlayButtonClicked\nwait 1.5\n"
+                    "press MainMenu.OnBusSelectionPlayButtonClicked\nwait 1.5"));
+    ShootLevel(2);
+    ShootLevel(3);
+    EXPECT_GT(rainDrops, 5) << "no rain on the windscreen in the storm";
+    ExpectMostlyLit();
 }
 
 }  // namespace

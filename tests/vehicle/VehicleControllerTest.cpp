@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/ui/Input.h"
+#include "vehicle/CockpitGauges.h"
 #include "vehicle/ControlStyle.h"
 #include "vehicle/RegisterVehicle.h"
 #include "vehicle/VehicleController.h"
@@ -341,6 +343,58 @@ TEST_F(VehicleTest, RearLampsFollowTheBrakesAndTheReverseGear) {
         EXPECT_EQ(tail->emissive, s.brakeLit ? lamps->brakeOn : lamps->brakeOff);
         EXPECT_EQ(back->emissive, s.reverseLit ? lamps->reverseOn : lamps->reverseOff);
     }
+}
+
+// The cockpit's dials sit on a tilted panel; each needle and the wheel carry a mark at their tip
+// (+Y at rest), seen here in the panel's own frame, where the driver looks along +Z.
+TEST_F(VehicleTest, CockpitNeedlesAndWheelFollowTheBus) {
+    VehicleController* bus = MakeBus();
+    GameObject* panel = engine.CreateObject("Panel", &bus->gameObject());
+    panel->transform().localPosition = {-0.5f, 1.9f, 5.0f};
+    panel->transform().SetLocalEulerAngles({30.0f, 0.0f, 0.0f});
+    auto part = [&](const char* name) {
+        GameObject* pivot = engine.CreateObject(name, panel);
+        engine.CreateObject("Tip", pivot)->transform().localPosition = {0.0f, 0.1f, 0.0f};
+        return pivot;
+    };
+    GameObject* speed = part("SpeedNeedle");
+    GameObject* revs = part("RpmNeedle");
+    GameObject* wheel = part("SteeringWheel");
+    // Clockwise degrees from straight up, as the driver sees the tip.
+    auto clock = [&](GameObject* pivot) {
+        glm::vec3 tip = panel->transform().InverseTransformPoint(pivot->Find("Tip")->transform().position());
+        return glm::degrees(std::atan2(tip.x, tip.y));
+    };
+    auto* gauges = panel->AddComponent<CockpitGauges>();
+    gauges->speedNeedle = speed;
+    gauges->rpmNeedle = revs;
+    gauges->steeringWheel = wheel;
+    gauges->fullScaleSpeed = 60.0f;
+    gauges->steeringRatio = 4.0f;  // within half a turn, so the mark's angle reads unambiguously
+
+    Run(0.5);
+    EXPECT_NEAR(gauges->speedNeedleAngle(), 0.0f, 1.0f);
+    EXPECT_NEAR(clock(speed), -120.0f, 1.0f) << "at rest the needle lies on its stop, low on the left";
+    EXPECT_NEAR(gauges->rpmNeedleAngle(), bus->rpm() / gauges->fullScaleRpm * 240.0f, 0.5f);
+    EXPECT_GT(gauges->rpmNeedleAngle(), 10.0f) << "the idling engine lifts the rev needle";
+    EXPECT_NEAR(clock(wheel), 0.0f, 0.5f);
+
+    bus->SetInput({.throttle = 1.0f, .steer = 1.0f});
+    Run(4.0);
+    const float kmh = bus->speedKmh();
+    ASSERT_GT(kmh, 15.0f);
+    EXPECT_NEAR(gauges->speedNeedleAngle(), kmh / 60.0f * 240.0f, 2.0f);
+    EXPECT_NEAR(clock(speed), gauges->speedNeedleAngle() - 120.0f, 1.0f);
+    EXPECT_NEAR(clock(revs), gauges->rpmNeedleAngle() - 120.0f, 1.0f);
+    EXPECT_NEAR(gauges->steeringWheelAngle(), bus->steerAngle() * gauges->steeringRatio, 0.5f);
+    EXPECT_GT(clock(wheel), 20.0f) << "steering right turns the wheel's top to the right";
+
+    bus->SetInput({.throttle = 1.0f, .steer = -1.0f});
+    Run(3.0);
+    EXPECT_LT(clock(wheel), -20.0f);
+    gauges->fullScaleSpeed = 10.0f;
+    Run(0.1);
+    EXPECT_FLOAT_EQ(gauges->speedNeedleAngle(), 240.0f) << "past full scale the needle stays pinned";
 }
 
 TEST_F(VehicleTest, SetSpeedZeroStopsTheBus) {
