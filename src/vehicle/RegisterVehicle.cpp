@@ -4,6 +4,7 @@
 #include "vehicle/SteeringWheel.h"
 #include "vehicle/VehicleController.h"
 #include "vehicle/VehicleLamps.h"
+#include "vehicle/VehicleEffects.h"
 #include "vehicle/VehicleSounds.h"
 
 namespace sky {
@@ -17,6 +18,7 @@ void RegisterVehicleComponents() {
     r.Add<DrivingControls>("DrivingControls");
     r.Add<VehicleLamps>("VehicleLamps");
     r.Add<VehicleSounds>("VehicleSounds");
+    r.Add<VehicleEffects>("VehicleEffects");
 }
 
 }  // namespace sky
