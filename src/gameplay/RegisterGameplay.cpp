@@ -5,6 +5,7 @@
 #include "gameplay/ChaseCamera.h"
 #include "gameplay/DrivingDisplay.h"
 #include "gameplay/FailReason.h"
+#include "gameplay/FinishBurst.h"
 #include "gameplay/Horn.h"
 #include "gameplay/KeyHint.h"
 #include "gameplay/LevelManager.h"
@@ -31,6 +32,7 @@ void RegisterGameplayComponents() {
     r.Add<ChaseCamera>("ChaseCamera");
     r.Add<DrivingDisplay>("DrivingDisplay");
     r.Add<KeyHint>("KeyHint");
+    r.Add<FinishBurst>("FinishBurst");
 }
 
 }  // namespace sky
