@@ -181,11 +181,9 @@ void VehicleEffects::FixedUpdate() {
     if (sparks_) {
         glm::vec3 point, normal;
         const bool touching = BodyContact(*rb, point, normal);
-        if (step.impact) {
-            if (!touching) {
-                point = t.position() + up * 1.0f + glm::normalize(glm::vec3(v.x, 0.0f, v.z) + t.forward() * 0.01f) * 2.5f;
-                normal = -t.forward();
-            }
+        // Only the body's own contact sparks: a jolt with nothing touching (a kerb under the
+        // wheels, a shove from outside) is no hit of metal.
+        if (step.impact && touching) {
             sparks_->Emit(impactSparks * std::clamp(step.speedLoss / 6.0f, 0.5f, 1.5f), point, normal * 3.0f + up * 2.0f);
         } else if (touching && speed >= kScrapeSpeed) {
             // Sparks fly along with the bus and off the surface it grinds on.
