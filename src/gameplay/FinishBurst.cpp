@@ -36,8 +36,8 @@ void FinishBurst::Awake() {
         e->maxParticles = 600;
         e->lifetime = 3.0f;
         e->lifetimeSpread = 0.35f;
-        e->startSize = 0.35f;
-        e->endSize = 0.25f;
+        e->startSize = 0.6f;
+        e->endSize = 0.45f;
         e->startColor = {1.0f, 1.0f, 1.0f, 1.0f};
         e->endColor = {1.0f, 1.0f, 1.0f, 0.0f};
         e->gravity = 0.25f;
@@ -48,15 +48,15 @@ void FinishBurst::Awake() {
 
 void FinishBurst::Play() {
     ++played_;
-    StartCoroutine(Bursts(transform().position() + transform().up() * height));
+    StartCoroutine(Bursts());
 }
 
-// Where the bus crossed the line, not where it rolls on to.
-Task FinishBurst::Bursts(glm::vec3 at) {
+// Each burst over the bus where it is by then, as it rolls on under the finish camera.
+Task FinishBurst::Bursts() {
     for (int b = 0; b < bursts; ++b) {
         if (ParticleEmitter* e = confetti_.get()) {
             e->spread = speed;
-            const glm::vec3 centre = at + glm::vec3(0.0f, 0.6f * static_cast<float>(b), 0.0f);
+            const glm::vec3 centre = transform().position() + glm::vec3(0.0f, height + 0.6f * static_cast<float>(b), 0.0f);
             const float share = perBurst / static_cast<float>(std::size(kPalette));
             for (const glm::vec4& c : kPalette) e->Emit(share, centre, glm::vec3(0.0f, speed * 0.6f, 0.0f), c);
         }

@@ -16,9 +16,9 @@ class FinishBurst : public Component {
 public:
     int bursts = 3;
     float interval = 0.45f;  // seconds between bursts
-    float perBurst = 90.0f;  // pieces in each
+    float perBurst = 140.0f;  // pieces in each
     float height = 3.0f;     // metres above the bus where they burst
-    float speed = 8.0f;      // m/s they fly out at
+    float speed = 9.0f;      // m/s they fly out at
 
     static void Reflect(TypeBuilder<FinishBurst>& t);
 
@@ -29,7 +29,7 @@ public:
     void Awake() override;
 
 private:
-    Task Bursts(glm::vec3 at);
+    Task Bursts();
     Ref<ParticleEmitter> confetti_;
     int played_ = 0;
 };

@@ -16,11 +16,11 @@ namespace sky {
 class SkidMarks : public Component {
 public:
     int maxSegments = 512;
-    float width = 0.28f;       // metres across
+    float width = 0.32f;       // metres across
     float fadeTime = 14.0f;    // seconds from laid to gone
     float minLength = 0.3f;    // metres a wheel moves before the next segment is laid
     float lift = 0.03f;        // metres above the road, so the strip never flickers into it
-    Color color{0.05f, 0.05f, 0.05f, 0.75f};
+    Color color{0.03f, 0.03f, 0.03f, 0.85f};
 
     struct Segment {
         glm::vec3 from{0.0f}, to{0.0f};
