@@ -8,7 +8,7 @@
 #include "engine/platform/Log.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/ParticleEmitter.h"
-#include "engine/render/ParticlePass.h"
+#include "engine/render/ParticleBatch.h"
 #include "engine/render/SkidMarks.h"
 #include "FrameStats.h"
 
@@ -32,14 +32,14 @@ void BM_FullEffectPools(benchmark::State& state) {
     marks->fadeTime = 1e9f;
     for (int i = 0; i <= marks->capacity(); ++i)
         for (int w = 0; w < 4; ++w) marks->Mark(w, {w * 2.0f, 0.0f, i * 0.5f}, {0, 1, 0}, 1.0f);
-    ParticlePass::Batch batch;
+    ParticleBatch batch;
     FrameStats stats;
     size_t drawn = 0;
     for (auto _ : state) {
         stats.Time([&] {
             for (ParticleEmitter* e : pools) e->Emit(1000.0f, {0, 1, 0}, {0, 1, 0});  // topped up
             engine.Frame(1.0 / 60.0);
-            ParticlePass::Gather(engine, batch);
+            ParticleBatch::Gather(engine, batch);
         });
         drawn = batch.blended.size() + batch.added.size();
         benchmark::DoNotOptimize(batch.strips.data());

@@ -4,7 +4,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/ParticleEmitter.h"
-#include "engine/render/ParticlePass.h"
+#include "engine/render/ParticleBatch.h"
 #include "engine/render/SkidMarks.h"
 
 namespace sky {
@@ -109,8 +109,8 @@ TEST_F(ParticlesTest, SkidMarksFadeAndTheRingIsRecycled) {
     EXPECT_EQ(marks->laid(), 41);
     for (const auto& s : marks->segments()) EXPECT_LE(glm::length(s.to - s.from), 1.01f);
 
-    ParticlePass::Batch batch;
-    ParticlePass::Gather(engine, batch);
+    ParticleBatch batch;
+    ParticleBatch::Gather(engine, batch);
     EXPECT_EQ(batch.strips.size(), 16u * 6u) << "six vertices a segment";
     const float fresh = marks->Opacity(marks->segments()[0]);
     Run(3.0);
@@ -118,7 +118,7 @@ TEST_F(ParticlesTest, SkidMarksFadeAndTheRingIsRecycled) {
     EXPECT_GT(marks->Opacity(marks->segments()[0]), 0.0f);
     Run(1.1);
     for (const auto& s : marks->segments()) EXPECT_EQ(marks->Opacity(s), 0.0f);
-    ParticlePass::Gather(engine, batch);
+    ParticleBatch::Gather(engine, batch);
     EXPECT_TRUE(batch.strips.empty()) << "faded marks are not drawn";
 }
 
@@ -128,13 +128,13 @@ TEST_F(ParticlesTest, BatchesSplitGlowFromSmokeAndSkipHiddenEmitters) {
     sparks->additive = true;
     emitter->Emit(5.0f, {0, 0, 0}, {0, 0, 0});
     sparks->Emit(3.0f, {0, 0, 0}, {0, 0, 0});
-    ParticlePass::Batch batch;
-    ParticlePass::Gather(engine, batch);
+    ParticleBatch batch;
+    ParticleBatch::Gather(engine, batch);
     EXPECT_EQ(batch.blended.size(), emitter->particles().size());
     EXPECT_EQ(batch.added.size(), sparks->particles().size());
     EXPECT_GT(batch.added.size(), 0u);
     sparks->gameObject().SetActive(false);
-    ParticlePass::Gather(engine, batch);
+    ParticleBatch::Gather(engine, batch);
     EXPECT_TRUE(batch.added.empty());
 }
 
