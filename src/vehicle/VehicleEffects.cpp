@@ -75,7 +75,7 @@ ParticleEmitter* VehicleEffects::MakeEmitter(const char* name) {
 
 void VehicleEffects::Awake() {
     ParticleEmitter* e = MakeEmitter("Tyre Smoke");
-    Tune(*e, 320, 2.2f, 0.5f, 3.2f, {0.85f, 0.85f, 0.85f, 0.55f}, {0.8f, 0.8f, 0.82f, 0.0f}, 0.8f, -0.05f, 1.2f);
+    Tune(*e, 320, 2.2f, 0.7f, 3.4f, {0.88f, 0.88f, 0.88f, 0.65f}, {0.8f, 0.8f, 0.82f, 0.0f}, 0.8f, -0.05f, 1.2f);
     smoke_ = Ref<ParticleEmitter>(e);
     e = MakeEmitter("Sparks");
     Tune(*e, 200, 0.45f, 0.14f, 0.05f, {1.0f, 0.85f, 0.4f, 1.0f}, {1.0f, 0.3f, 0.05f, 0.0f}, 3.0f, 1.0f, 0.5f, true);
