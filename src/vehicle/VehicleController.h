@@ -112,6 +112,14 @@ public:
     // Steering angle the front wheels have now, degrees (positive to the right).
     float steerAngle() const { return steerAngle_; }
     bool WheelOnGround(int i) const;
+    // Where wheel i touched the ground in the last physics step and what it stood on (the object
+    // of the collider its ray hit); nullptr for a wheel that does not exist or is in the air.
+    struct WheelContact {
+        glm::vec3 point{0.0f};
+        glm::vec3 normal{0.0f, 1.0f, 0.0f};
+        Ref<GameObject> ground;
+    };
+    const WheelContact* WheelContactOf(int i) const;
     int wheelCount() const { return static_cast<int>(wheels.size()); }
     // The engine loop's object under "All Audio Sources" (an AudioSource), made at creation.
     GameObject* engineSoundObject() const { return engineSound_.get(); }
@@ -152,6 +160,7 @@ private:
     glm::vec3 builtFrameOffset_{0.0f};
     std::vector<glm::quat> wheelRestRotation_;  // each visual's rotation relative to the bus
     std::vector<bool> onGround_;
+    std::vector<WheelContact> contacts_;
     int gear_ = 1;
     float rpm_ = 0.0f;
     float steerAngle_ = 0.0f;

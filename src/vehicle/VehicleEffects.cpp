@@ -6,7 +6,6 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/physics/BulletState.h"
-#include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/render/MeshRenderer.h"
@@ -157,21 +156,23 @@ void VehicleEffects::FixedUpdate() {
     const float pace = std::clamp(kmh / 50.0f, 0.0f, 2.0f);
     for (int i = 0; i < vc->wheelCount(); ++i) {
         const VehicleWheel& w = vc->wheels[static_cast<size_t>(i)];
-        const GameObject* visual = w.visual.get();
-        const glm::vec3 centre = visual ? visual->transform().position() : t.TransformPoint(w.position);
-        const float radius = std::max(w.radius, 0.05f);
-        RaycastHit hit;
-        const bool ray = engine().physics().Raycast(centre, -up, radius + 0.6f, hit, rb);
-        const bool onGround = vc->WheelOnGround(i);
-        const glm::vec3 contact = ray ? hit.point : centre - up * radius;
+        const VehicleController::WheelContact* touch = vc->WheelContactOf(i);
+        const bool onGround = touch != nullptr;
+        glm::vec3 contact;
+        if (touch) {
+            contact = touch->point;
+        } else {
+            const GameObject* visual = w.visual.get();
+            const glm::vec3 centre = visual ? visual->transform().position() : t.TransformPoint(w.position);
+            contact = centre - up * std::max(w.radius, 0.05f);
+        }
         const glm::vec3 outward = glm::normalize(t.right() * (w.position.x < 0.0f ? -1.0f : 1.0f));
         if (onGround && slide > 0.0f && smoke_)
             smoke_->Emit(smokeRate * slide * dt, contact + up * 0.25f, v * 0.25f + up * 0.7f);
-        if (onGround && ray && slide >= skidFromSlide) marks->Mark(i, contact, hit.normal, std::min(1.0f, slide + 0.3f));
+        if (onGround && slide >= skidFromSlide) marks->Mark(i, contact, touch->normal, std::min(1.0f, slide + 0.3f));
         else marks->Lift(i);
         // Off the tarmac, or hanging over the road's edge while the others still hold it.
-        const bool offRoad = onGround ? (ray && !IsTarmac(hit.collider ? &hit.collider->gameObject() : nullptr))
-                                      : anyOnGround;
+        const bool offRoad = onGround ? (touch->ground && !IsTarmac(touch->ground.get())) : anyOnGround;
         if (offRoad && kmh >= dustFromSpeed && dust_)
             dust_->Emit(dustRate * pace * dt, contact + up * 0.1f, v * 0.3f + up * 1.0f + outward * 0.6f);
         if (rain && onGround && kmh >= splashFromSpeed && splashes_)
