@@ -19,12 +19,20 @@ namespace {
 
 constexpr float kScrapeSpeed = 2.0f;  // m/s of sliding along a surface before it sparks
 
-// Tarmac is what the game draws as road: the road pattern, or a made road mesh.
-bool IsTarmac(const GameObject* o) {
-    for (int up = 0; o && up < 2; ++up, o = o->parent()) {
-        if (const MeshRenderer* mr = o->GetComponent<MeshRenderer>())
-            if (mr->pattern == "road" || mr->mesh.find("road") != std::string::npos) return true;
-    }
+// Tarmac is what the game draws as road: the road pattern, asphalt, or a made road mesh.
+bool DrawsRoad(const GameObject& o) {
+    const MeshRenderer* mr = o.GetComponent<MeshRenderer>();
+    return mr && (mr->pattern == "road" || mr->texture == "tex/asphalt" || mr->mesh.find("road") != std::string::npos);
+}
+
+// What a wheel stands on is tarmac when it draws as road itself, or, for an object that is only a
+// collision shape, when one of the few objects beside it that draw the road does.
+bool IsTarmac(const GameObject& ground) {
+    if (ground.GetComponent<MeshRenderer>()) return DrawsRoad(ground);
+    const GameObject* parent = ground.parent();
+    if (!parent || parent->childCount() > 16) return false;
+    for (int i = 0; i < parent->childCount(); ++i)
+        if (DrawsRoad(*parent->child(i))) return true;
     return false;
 }
 
@@ -172,7 +180,7 @@ void VehicleEffects::FixedUpdate() {
         if (onGround && slide >= skidFromSlide) marks->Mark(i, contact, touch->normal, std::min(1.0f, slide + 0.3f));
         else marks->Lift(i);
         // Off the tarmac, or hanging over the road's edge while the others still hold it.
-        const bool offRoad = onGround ? (touch->ground && !IsTarmac(touch->ground.get())) : anyOnGround;
+        const bool offRoad = onGround ? (touch->ground && !IsTarmac(*touch->ground)) : anyOnGround;
         if (offRoad && kmh >= dustFromSpeed && dust_)
             dust_->Emit(dustRate * pace * dt, contact + up * 0.1f, v * 0.3f + up * 1.0f + outward * 0.6f);
         if (rain && onGround && kmh >= splashFromSpeed && splashes_)

@@ -535,15 +535,27 @@ TEST_F(VehicleTest, WheelListFromTheScene) {
     }
 }
 
-// The bus's effects on a road of tarmac tiles; counts are read off the emitters.
+// The bus's effects on a road of tarmac tiles; counts are read off the emitters. The strip the
+// bus drives along is built as laid roads are: a collision shape beside the surface that draws it.
 class VehicleEffectsTest : public VehicleTest {
 protected:
     VehicleController* bus = nullptr;
     VehicleEffects* fx = nullptr;
     void SetUp() override {
         VehicleTest::SetUp();
-        for (BoxCollider* tile : engine.FindObjectsOfType<BoxCollider>())
-            tile->gameObject().AddComponent<MeshRenderer>()->pattern = "road";
+        for (BoxCollider* tile : engine.FindObjectsOfType<BoxCollider>()) {
+            GameObject& o = tile->gameObject();
+            if (std::abs(o.transform().position().x) > 1.0f) {
+                o.AddComponent<MeshRenderer>()->pattern = "road";
+                continue;
+            }
+            GameObject* road = engine.CreateObject("Road");
+            road->transform().localPosition = o.transform().position();
+            o.SetParent(road);
+            auto* surface = engine.CreateObject("Surface", road)->AddComponent<MeshRenderer>();
+            surface->mesh = "level/road/surface";
+            surface->texture = "tex/asphalt";
+        }
         NewBus();
     }
     void NewBus() {
@@ -609,7 +621,11 @@ TEST_F(VehicleEffectsTest, RainSplashesDirtDustsAndAHitSparks) {
 
     // The strip of tiles the bus drives along turns to grass.
     for (MeshRenderer* mr : engine.FindObjectsOfType<MeshRenderer>())
-        if (std::abs(mr->transform().position().x) < 1.0f) mr->pattern = "grass";
+        if (mr->gameObject().name == "Surface") {
+            mr->mesh = "plane";
+            mr->texture = "";
+            mr->pattern = "grass";
+        }
     Run(0.5);
     EXPECT_GT(Made()[2], 0) << "dust off the tarmac";
 
