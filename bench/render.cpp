@@ -1,7 +1,9 @@
 // Rendered frame time of the real game at 1280x720: the home page, and the driving scene of a
 // clear (level 1), a dusk (level 2) and a storm level with rain (level 3, also with the
 // headlights on, and from the driver's seat), each at every quality level, while the autopilot
-// drives.
+// drives; level 1 again with the
+// bus's effects switched off, for what they cost, and the heavy case of the effects: braking and
+// sliding in the rain, with smoke, spray and skid marks all at once.
 // Run under a display:
 //     xvfb-run -a -s "-screen 0 1920x1080x24" bench_render [frames] [quality|all] [scene]
 // and on two cores with `taskset -c 0,1` in front. Each timed frame is the engine's frame plus
@@ -28,6 +30,7 @@
 #include "engine/platform/PreferenceStore.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/GlRenderer.h"
+#include "vehicle/VehicleEffects.h"
 
 using namespace sky;
 
@@ -64,7 +67,16 @@ std::string ToLevel(int level) {
 struct Case {
     const char* name;
     std::string script;  // from the home page to what is measured
+    bool effects = true;
 };
+
+// The bus's particles and skid marks, stopped and hidden.
+void SwitchEffectsOff(Engine& engine) {
+    for (VehicleEffects* fx : engine.FindObjectsOfType<VehicleEffects>()) {
+        fx->SetEnabled(false);
+        if (GameObject* o = fx->gameObject().Find("Effects")) o->SetActive(false);
+    }
+}
 
 }  // namespace
 
@@ -77,14 +89,17 @@ int main(int argc, char** argv) {
     std::vector<Case> cases = {
         {"home", ""},
         {"level1", ToLevel(1)},
+        {"level1-nofx", ToLevel(1), false},
         {"level2", ToLevel(2)},
         {"level3", ToLevel(3)},
         {"level3+lights", ToLevel(3) + "press PlayUI.OnHeadlightsButtonClicked\nwait 0.2\n"},
         // From the driver's seat, with the rain on the windscreen and the wipers going.
         {"level3+cockpit", ToLevel(3) + "press PlayUI.OnChangeCameraButtonClicked\nwait 1.0\n"},
+        // Up to speed on the straight, then the hand brake and full lock held through the frames.
+        {"level3+skid", ToLevel(3) + "autopilot off\nkey Up down\nwait 5\nkey Up up\nkey Space down\nkey Left down\nwait 0.3\n"},
     };
-    std::printf("%-14s %7s %9s %8s %8s %8s %7s %7s %7s %8s %8s %8s %12s\n", "scene", "quality", "median ms", "p99 ms", "max ms",
-                "cpu ms", "submit", "draws", "meshes", "lit", "shadowed", "peak MB", "sky c/p/s");
+    std::printf("%-14s %7s %9s %8s %8s %8s %7s %7s %7s %8s %8s %8s %12s %9s\n", "scene", "quality", "median ms", "p99 ms", "max ms",
+                "cpu ms", "submit", "draws", "meshes", "lit", "shadowed", "peak MB", "sky c/p/s", "fx p/skid");
     int over = 0;
     for (const Case& c : cases) {
         if (!onlyScene.empty() && onlyScene != c.name) continue;
@@ -114,6 +129,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "bench_render: %s: %s\n", c.name, failure.c_str());
             return 1;
         }
+        if (!c.effects) SwitchEffectsOff(engine);
         auto* gl = dynamic_cast<GlRenderer*>(engine.renderer());
         if (!gl) {
             std::fprintf(stderr, "bench_render: no GL renderer\n");
@@ -123,6 +139,7 @@ int main(int argc, char** argv) {
             if (onlyQuality >= 0 && q != onlyQuality) continue;
             engine.screen().SetQualityLevel(q);
             std::vector<double> ms, cpu, submit;
+            int maxParticles = 0, maxSkid = 0;  // the most drawn in one frame
             for (int i = 0; i < frames + 20; ++i) {
                 session.frontend().PumpEvents();
                 const double c0 = CpuMs();
@@ -134,6 +151,8 @@ int main(int argc, char** argv) {
                 const double c1 = CpuMs();
                 session.frontend().Present();
                 if (i < 20) continue;  // shaders built, targets made
+                maxParticles = std::max(maxParticles, gl->stats().particles);
+                maxSkid = std::max(maxSkid, gl->stats().skidSegments);
                 ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
                 cpu.push_back(c1 - c0);
                 submit.push_back(std::chrono::duration<double, std::milli>(tf - t0).count());
@@ -149,9 +168,10 @@ int main(int argc, char** argv) {
             if (p99 > 1000.0 / 60.0) ++over;
             const std::string skyCells = std::to_string(st.skyCovered) + "/" + std::to_string(st.skyPlain) + "/" +
                                          std::to_string(st.skySun);
-            std::printf("%-14s %7d %9.2f %8.2f %8.2f %8.2f %7.2f %7d %7d %8d %8d %8.1f %12s\n", c.name, q, Percentile(ms, 0.5),
+            const std::string fx = std::to_string(maxParticles) + "/" + std::to_string(maxSkid);
+            std::printf("%-14s %7d %9.2f %8.2f %8.2f %8.2f %7.2f %7d %7d %8d %8d %8.1f %12s %9s\n", c.name, q, Percentile(ms, 0.5),
                         p99, Percentile(ms, 1.0), Percentile(cpu, 0.5), Percentile(submit, 0.5), st.drawCalls,
-                        st.meshInstances, st.spotLitMeshes, st.shadowReceivers, PeakMb(), skyCells.c_str());
+                        st.meshInstances, st.spotLitMeshes, st.shadowReceivers, PeakMb(), skyCells.c_str(), fx.c_str());
             if (std::getenv("SKYBUS_BENCH_SHOT")) {
                 session.frontend().Screenshot("bench-" + std::string(c.name) + "-q" + std::to_string(q) + ".png");
                 session.Step(session.fixedDt());

@@ -130,6 +130,9 @@ def bus_prefab(n):
             {"type": "SuspensionBody", "body": "Body"},
             # Engine layers, tyres, wind, landings, knocks and gear changes, all under "All Audio Sources".
             {"type": "VehicleSounds"},
+            # Smoke, skid marks, sparks, dust, spray and exhaust from the tail pipe, under "Effects".
+            {"type": "VehicleEffects", "exhaustPosition": r3([-0.8, 0.45, -half + 0.1])},
+            {"type": "FinishBurst"},
             {"type": "Player", "Headlights": "Headlights", "Rain": "Rain", "FpsCamera": "FpsCamera"},
         ],
         "children": [

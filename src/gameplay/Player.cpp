@@ -12,6 +12,7 @@
 #include "engine/platform/Log.h"
 #include "engine/render/Light.h"
 #include "gameplay/FailReason.h"
+#include "gameplay/FinishBurst.h"
 #include "gameplay/PlayUI.h"
 #include "vehicle/VehicleController.h"
 
@@ -69,6 +70,7 @@ void Player::OnTriggerEnter(Collider& other) {
         if (FpsCamera) FpsCamera->SetActive(false);
         if (GameObject* cam = volume.Find(kFinishCamera)) cam->SetActive(true);
         if (ui) ui->LevelComplete();
+        if (FinishBurst* burst = gameObject().GetComponent<FinishBurst>()) burst->Play();
         if (gm) gm->IsGameEnded = true;
     } else if (volume.tag == kHazardTag) {
         if (RigidBody* rb = body()) rb->SetKinematic(true);

@@ -6,6 +6,7 @@
 #include "gameplay/DrivingDisplay.h"
 #include "gameplay/FailReason.h"
 #include "gameplay/FirstPersonView.h"
+#include "gameplay/FinishBurst.h"
 #include "gameplay/Horn.h"
 #include "gameplay/KeyHint.h"
 #include "gameplay/LevelManager.h"
@@ -35,6 +36,7 @@ void RegisterGameplayComponents() {
     r.Add<KeyHint>("KeyHint");
     r.Add<FirstPersonView>("FirstPersonView");
     r.Add<WindscreenRain>("WindscreenRain");
+    r.Add<FinishBurst>("FinishBurst");
 }
 
 }  // namespace sky

@@ -6,6 +6,7 @@
 #include "vehicle/SuspensionBody.h"
 #include "vehicle/VehicleController.h"
 #include "vehicle/VehicleLamps.h"
+#include "vehicle/VehicleEffects.h"
 #include "vehicle/VehicleSounds.h"
 
 namespace sky {
@@ -21,6 +22,7 @@ void RegisterVehicleComponents() {
     r.Add<VehicleLamps>("VehicleLamps");
     r.Add<VehicleSounds>("VehicleSounds");
     r.Add<SuspensionBody>("SuspensionBody");
+    r.Add<VehicleEffects>("VehicleEffects");
 }
 
 }  // namespace sky

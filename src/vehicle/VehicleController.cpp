@@ -8,6 +8,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/physics/BulletState.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/ui/Input.h"
@@ -41,19 +42,32 @@ public:
             const btCollisionObject* skip_;
         } cb(from, to, chassis_);
         world_.rayTest(from, to, cb);
+        hits.push_back(nullptr);
         if (!cb.hasHit()) return nullptr;
         const btRigidBody* body = btRigidBody::upcast(cb.m_collisionObject);
         if (!body || !body->hasContactResponse()) return nullptr;
+        hits.back() = cb.m_collisionObject;
         result.m_hitPointInWorld = cb.m_hitPointWorld;
         result.m_hitNormalInWorld = cb.m_hitNormalWorld.normalized();
         result.m_distFraction = cb.m_closestHitFraction;
         return const_cast<btRigidBody*>(body);
     }
 
+    // What each ray of the current step hit, in the order the vehicle casts them (one a wheel).
+    std::vector<const btCollisionObject*> hits;
+
 private:
     btDynamicsWorld& world_;
     const btCollisionObject* chassis_;
 };
+
+// The scene object behind a Bullet object: a static collider's, or a body's.
+GameObject* ObjectOf(const btCollisionObject* o) {
+    if (!o) return nullptr;
+    if (o->getUserIndex() == bt::kStaticCollider) return &static_cast<Collider*>(o->getUserPointer())->gameObject();
+    if (o->getUserIndex() == bt::kRigidBody) return &static_cast<RigidBody*>(o->getUserPointer())->gameObject();
+    return nullptr;
+}
 
 float Approach(float from, float to, float maxStep) {
     if (from < to) return std::min(from + maxStep, to);
@@ -91,6 +105,7 @@ void VehicleController::DestroyVehicle() {
     vehicle_.reset();
     raycaster_.reset();
     onGround_.clear();
+    contacts_.clear();
     bodyGeneration_ = -1;
 }
 
@@ -177,6 +192,11 @@ float VehicleController::SuspensionCompression(int i) const {
 bool VehicleController::WheelOnGround(int i) const {
     if (!vehicle_ || i < 0 || i >= static_cast<int>(onGround_.size())) return false;
     return onGround_[static_cast<size_t>(i)];
+}
+
+const VehicleController::WheelContact* VehicleController::WheelContactOf(int i) const {
+    if (!WheelOnGround(i) || i >= static_cast<int>(contacts_.size())) return nullptr;
+    return &contacts_[static_cast<size_t>(i)];
 }
 
 VehicleInput VehicleController::ReadDevices() const {
@@ -339,11 +359,21 @@ void VehicleController::FixedUpdate() {
         vehicle_->setBrake(engineForce != 0.0f ? 0.0f : brakeForce * dt, i);
         vehicle_->setSteeringValue(w.steer ? glm::radians(steerAngle_) : 0.0f, i);
     }
+    auto& rays = static_cast<BusRaycaster&>(*raycaster_);
+    rays.hits.clear();
     vehicle_->updateVehicle(dt);
     // Bullet forgets contact when the wheel transforms are refreshed for drawing; keep our copy.
-    onGround_.assign(static_cast<size_t>(vehicle_->getNumWheels()), false);
-    for (int i = 0; i < vehicle_->getNumWheels(); ++i)
-        onGround_[static_cast<size_t>(i)] = vehicle_->getWheelInfo(i).m_raycastInfo.m_isInContact;
+    const auto n = static_cast<size_t>(vehicle_->getNumWheels());
+    onGround_.assign(n, false);
+    contacts_.assign(n, WheelContact{});
+    for (size_t i = 0; i < n; ++i) {
+        const btWheelInfo::RaycastInfo& ray = vehicle_->getWheelInfo(static_cast<int>(i)).m_raycastInfo;
+        onGround_[i] = ray.m_isInContact;
+        if (!ray.m_isInContact) continue;
+        contacts_[i].point = ToGlm(ray.m_contactPointWS);
+        contacts_[i].normal = ToGlm(ray.m_contactNormalWS);
+        if (rays.hits.size() == n) contacts_[i].ground = Ref<GameObject>(ObjectOf(rays.hits[i]));
+    }
     ApplyAntiRollAndDownforce();
 }
 

@@ -115,6 +115,14 @@ public:
     // How far wheel i's spring is pressed in from its rest length now, metres (0 in the air, and
     // before the vehicle is built).
     float SuspensionCompression(int i) const;
+    // Where wheel i touched the ground in the last physics step and what it stood on (the object
+    // of the collider its ray hit); nullptr for a wheel that does not exist or is in the air.
+    struct WheelContact {
+        glm::vec3 point{0.0f};
+        glm::vec3 normal{0.0f, 1.0f, 0.0f};
+        Ref<GameObject> ground;
+    };
+    const WheelContact* WheelContactOf(int i) const;
     int wheelCount() const { return static_cast<int>(wheels.size()); }
     // The engine loop's object under "All Audio Sources" (an AudioSource), made at creation.
     GameObject* engineSoundObject() const { return engineSound_.get(); }
@@ -155,6 +163,7 @@ private:
     glm::vec3 builtFrameOffset_{0.0f};
     std::vector<glm::quat> wheelRestRotation_;  // each visual's rotation relative to the bus
     std::vector<bool> onGround_;
+    std::vector<WheelContact> contacts_;
     int gear_ = 1;
     float rpm_ = 0.0f;
     float steerAngle_ = 0.0f;

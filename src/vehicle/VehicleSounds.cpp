@@ -19,7 +19,6 @@ float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 // Loops fade in and out over a few frames instead of clicking on and off.
 constexpr float kFadeRate = 6.0f;  // share of full volume per second
 constexpr float kSilent = 0.005f;
-constexpr float kImpactQuiet = 0.3f;  // s between two impacts, so one crash is one crunch
 
 }  // namespace
 
@@ -62,7 +61,10 @@ void VehicleSounds::Awake() {
     events_->SetVolume(1.0f);
 }
 
-void VehicleSounds::Start() { started_ = false; }
+void VehicleSounds::Start() {
+    started_ = false;
+    detect_ = DrivingEvents{};
+}
 
 void VehicleSounds::Follow(Source* src, float volume, float pitch) {
     if (!src) return;
@@ -101,44 +103,28 @@ void VehicleSounds::UpdateEngine(VehicleController& vc) {
     }
 }
 
+DrivingEvents::Rules VehicleSounds::Rules() const {
+    return {squealSideSpeed, squealBrakeSpeed, landingAirTime, impactSpeedLoss};
+}
+
 void VehicleSounds::FixedUpdate() {
     VehicleController* vc = Controller();
     RigidBody* rb = gameObject().GetComponent<RigidBody>();
     if (!vc || !rb) return;
-    const float dt = static_cast<float>(Engine::kFixedStep);
-    const glm::vec3 v = rb->velocity();
-    bool anyOnGround = false;
-    for (int i = 0; i < vc->wheelCount(); ++i) anyOnGround = anyOnGround || vc->WheelOnGround(i);
-    if (!started_ || vc->speedSets() != lastSpeedSets_) {
-        // A speed set from outside (a respawn) is no crash, and the first step has nothing to compare.
+    const DrivingEvents::Step step = detect_.FixedStep(*vc, *rb, Rules(), static_cast<float>(Engine::kFixedStep));
+    if (detect_.restarted()) {
         started_ = true;
-        lastSpeedSets_ = vc->speedSets();
-        lastVelocity_ = v;
         lastGear_ = vc->gear();
-        airTime_ = anyOnGround ? 0.0f : landingAirTime;  // a bus dropped into the scene lands audibly
         return;
     }
-    if (!anyOnGround) {
-        airTime_ += dt;
-        fallSpeed_ = std::max(fallSpeed_, -v.y);
-    } else {
-        if (airTime_ >= landingAirTime && events_) {
-            events_->PlayOneShot(SynthClips::Get("thump"), std::clamp(0.4f + fallSpeed_ / 8.0f, 0.4f, 1.0f));
-            ++landings_;
-        }
-        airTime_ = 0.0f;
-        fallSpeed_ = 0.0f;
+    if (step.landed && events_) {
+        events_->PlayOneShot(SynthClips::Get("thump"), std::clamp(0.4f + step.fallSpeed / 8.0f, 0.4f, 1.0f));
+        ++landings_;
     }
-    // Level speed lost faster than any brake can: the body hit something.
-    sinceImpact_ += dt;
-    const glm::vec2 before(lastVelocity_.x, lastVelocity_.z), now(v.x, v.z);
-    const float loss = glm::length(before - now);
-    if (loss >= impactSpeedLoss && sinceImpact_ >= kImpactQuiet && events_) {
-        events_->PlayOneShot(SynthClips::Get("impact"), Clamp01(0.3f + loss / 10.0f));
+    if (step.impact && events_) {
+        events_->PlayOneShot(SynthClips::Get("impact"), Clamp01(0.3f + step.speedLoss / 10.0f));
         ++impacts_;
-        sinceImpact_ = 0.0f;
     }
-    lastVelocity_ = v;
 }
 
 void VehicleSounds::LateUpdate() {
@@ -153,16 +139,8 @@ void VehicleSounds::LateUpdate() {
         lastGear_ = vc->gear();
     }
     const float kmh = std::fabs(vc->speedKmh());
-    bool anyOnGround = false;
-    for (int i = 0; i < vc->wheelCount(); ++i) anyOnGround = anyOnGround || vc->WheelOnGround(i);
-    float slide = 0.0f;
-    if (anyOnGround) {
-        if (RigidBody* rb = gameObject().GetComponent<RigidBody>()) {
-            const float side = std::fabs(glm::dot(rb->velocity(), transform().right()));
-            slide = Clamp01((side - squealSideSpeed) / 3.0f);
-        }
-        if (vc->braking() && kmh >= squealBrakeSpeed) slide = std::max(slide, 0.6f);
-    }
+    const RigidBody* rb = gameObject().GetComponent<RigidBody>();
+    const float slide = rb ? DrivingEvents::Slide(*vc, *rb, transform().right(), Rules()) : 0.0f;
     Follow(squeal_.get(), 0.7f * slide, 0.9f + 0.2f * slide);
     const float w = Clamp01((kmh - windFromSpeed) / std::max(windFullSpeed - windFromSpeed, 1.0f));
     Follow(wind_.get(), 0.6f * std::pow(w, 1.5f), 0.8f + 0.6f * w);

@@ -4,6 +4,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Registry.h"
+#include "vehicle/DrivingEvents.h"
 
 namespace sky {
 
@@ -56,15 +57,13 @@ private:
     void UpdateEngine(VehicleController& vc);
     void Place(Source* src);
 
+    DrivingEvents::Rules Rules() const;
+
     Ref<Source> low_, high_, squeal_, wind_, events_;
     float weights_[3] = {1.0f, 0.0f, 0.0f};
-    float airTime_ = 0.0f;
-    float fallSpeed_ = 0.0f;
-    glm::vec3 lastVelocity_{0.0f};
-    int lastSpeedSets_ = -1;
+    DrivingEvents detect_;
     int lastGear_ = 0;
     bool started_ = false;
-    float sinceImpact_ = 10.0f;
     int landings_ = 0, impacts_ = 0, gearChanges_ = 0;
 };
 

@@ -9,7 +9,9 @@
 #include "core/GameUtils.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/platform/Log.h"
+#include "engine/render/ParticleEmitter.h"
 #include "engine/ui/Input.h"
+#include "gameplay/FinishBurst.h"
 #include "vehicle/VehicleController.h"
 
 namespace sky::gameplaytest {
@@ -32,12 +34,17 @@ TEST_F(GameplayTest, FinishPaysOnceShowsThePanelAfterThreeSecondsAndSlowsDownAft
     EXPECT_EQ(Pref("Level2IsLocked"), 0);
     EXPECT_FALSE(gm->ImpossibleTracksLevelsDataList[1]->IsLocked);
     EXPECT_FALSE(player().body()->isKinematic) << "the bus rolls on under the finish camera";
+    const FinishBurst* burst = player().gameObject().GetComponent<FinishBurst>();
+    ASSERT_NE(burst, nullptr);
+    EXPECT_EQ(burst->played(), 1);
+    EXPECT_FALSE(burst->confetti()->particles().empty()) << "confetti over the line";
 
     // A hazard after the finish changes nothing: the first outcome wins.
     const int overs = Pref(GameUtils::TOTAL_GAME_OVERS, 0);
     DriveInto(LevelChild("Hazards/Void"));
     EXPECT_EQ(Pref(GameUtils::TOTAL_GAME_OVERS, 0), overs);
     EXPECT_FALSE(Active("PlayCanvas/LevelFailPanel"));
+    EXPECT_EQ(burst->played(), 1);
 
     RunReal(2.6);  // about 2.7 s after the finish
     EXPECT_FALSE(Active("PlayCanvas/LevelCompletePanel"));

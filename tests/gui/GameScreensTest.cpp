@@ -28,15 +28,19 @@
 #include "engine/platform/PreferenceStore.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"
+#include "engine/render/ParticleEmitter.h"
+#include "engine/render/SkidMarks.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Input.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/physics/RigidBody.h"
 #include "gameplay/LevelManager.h"
+#include "gameplay/FinishBurst.h"
 #include "gameplay/Player.h"
 #include "gameplay/WindscreenRain.h"
 #include "vehicle/VehicleController.h"
 #include "vehicle/VehicleLamps.h"
+#include "vehicle/VehicleEffects.h"
 #include "gui/Picture.h"
 #include "gui/VirtualDisplay.h"
 
@@ -258,7 +262,15 @@ TEST_F(GameScreensTest, FirstStartThroughTheMenusToLevelOneComplete) {
     std::vector<Probe> driving = {ControlAt("PlayCanvas/PlayPanel/Horn", 0.1f),
                                   ControlAt("PlayCanvas/PlayPanel/RespawnButton", 0.05f)};
 
-    ASSERT_TRUE(Run("autopilot on\nwaitfor active PlayCanvas/LevelCompletePanel true 300\nwait 2.5"));
+    // Confetti bursts over the bus as it crosses the line.
+    ASSERT_TRUE(Run("autopilot on\nwaitfor active LevelManager/Level1/Finish/EndPointCamera true 300\nwait 0.7"));
+    const FinishBurst* burst = engine().FindPath("Bus1")->GetComponent<FinishBurst>();
+    ASSERT_NE(burst, nullptr);
+    EXPECT_EQ(burst->played(), 1);
+    EXPECT_GT(burst->confetti()->particles().size(), 60u);
+    ASSERT_TRUE(Snap("07-finish-burst"));
+
+    ASSERT_TRUE(Run("waitfor active PlayCanvas/LevelCompletePanel true 10\nwait 2.5"));
     ASSERT_TRUE(Snap("07-level-complete"));
     const std::string card = "PlayCanvas/LevelCompletePanel/Card/";
     std::vector<Probe> complete = {ControlAt(card + "NextLevelButton"), ControlAt(card + "ReplayButton"),
@@ -475,6 +487,23 @@ TEST_F(GameScreensTest, TheLastLevelsPanelSaysEveryTrackIsFinished) {
 
 // Every third level is a clear day, the next a dusk, the next a storm with rain; the sky behind the
 // driving screen shows which.
+// Braking hard on level 3's wet road smokes, throws up spray and lays skid marks behind the bus,
+// seen from the chase camera.
+TEST_F(GameScreensTest, HardBrakingInTheRainSmokesSpraysAndMarksTheRoad) {
+    ASSERT_TRUE(Open("data", {{"OneTime", 1}, {"Level2IsLocked", 0}, {"Level3IsLocked", 0}}, 1.0 / 30.0));
+    ASSERT_TRUE(Run("waitfor scene MainMenu 10\nwait 0.5\n" + ToLevel(3) +
+                    "key Up down\nwait 5\nkey Up up\nkey Space down\nwait 0.5"));
+    const VehicleEffects* fx = engine().FindPath("Bus1")->GetComponent<VehicleEffects>();
+    ASSERT_NE(fx, nullptr);
+    EXPECT_GT(fx->smoke()->particles().size(), 10u);
+    EXPECT_GT(fx->splashes()->particles().size(), 10u);
+    EXPECT_GT(fx->skidMarks()->laid(), 4);
+    ASSERT_TRUE(Snap("braking-in-rain"));
+    ASSERT_TRUE(Run("key Space up\nwait 0.5"));
+    Finish();
+    Load("braking-in-rain");
+}
+
 TEST_F(GameScreensTest, EachLevelOfTheFirstThreeHasItsOwnSky) {
     struct Row {
         int level;

@@ -15,8 +15,10 @@
 #include "engine/render/Light.h"
 #include "engine/render/MeshLibrary.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleEmitter.h"
 #include "engine/render/RainEmitter.h"
 #include "engine/render/RenderSettings.h"
+#include "engine/render/SkidMarks.h"
 #include "engine/render/SkyMaterial.h"
 #include "engine/render/TextureLibrary.h"
 #include "engine/ui/Button.h"
@@ -315,6 +317,45 @@ TEST_F(RendererTest, QualityLevelsChangeShadowsMultisamplingAndRain) {
             EXPECT_GT(ratio, 0.9f) << "shadow drawn at quality 0";
         }
     }
+}
+
+// A puff of smoke lightens the ground it hangs over as a soft disc (the quad's corners stay clear),
+// a spark adds light, and a skid mark darkens the road.
+TEST_F(RendererTest, ParticlesAreSoftDiscsAndSkidMarksDarkenTheGround) {
+    engine->screen().SetQualityLevel(2);
+    auto* smoke = engine->CreateObject("Smoke")->AddComponent<ParticleEmitter>();
+    auto* sparks = engine->CreateObject("Sparks")->AddComponent<ParticleEmitter>();
+    for (ParticleEmitter* e : {smoke, sparks}) {
+        e->lifetime = 100.0f;
+        e->spread = 0.0f;
+        e->startSize = e->endSize = 1.6f;
+        e->startColor = e->endColor = {1.0f, 1.0f, 1.0f, 0.9f};
+    }
+    sparks->additive = true;
+    sparks->startColor = sparks->endColor = {1.0f, 0.6f, 0.1f, 1.0f};
+    auto* marks = engine->CreateObject("Marks")->AddComponent<SkidMarks>();
+    marks->width = 0.8f;
+
+    const glm::vec3 puff(-2.5f, 0.8f, -2.5f), spark(-1.0f, 3.0f, -2.5f);
+    const glm::vec2 puffAt = Project(puff), sparkAt = Project(spark), markAt = Project({2.8f, 0.0f, -3.0f});
+    const glm::vec2 corner = Project(puff + glm::vec3(0.75f, 0.75f, 0.0f));
+    Picture before = Capture("particles-before");
+
+    smoke->Emit(1.0f, puff, glm::vec3(0.0f));
+    sparks->Emit(1.0f, spark, glm::vec3(0.0f));
+    marks->Mark(0, {2.8f, 0.0f, -4.0f}, {0, 1, 0}, 1.0f);
+    marks->Mark(0, {2.8f, 0.0f, -2.0f}, {0, 1, 0}, 1.0f);
+    Picture after = Capture("particles-after");
+    const auto& st = window.renderer()->stats();
+    EXPECT_EQ(st.particles, 2);
+    EXPECT_EQ(st.skidSegments, 1);
+
+    EXPECT_GT(Brightness(after.Around(puffAt, 2)), Brightness(before.Around(puffAt, 2)) + 60) << "smoke";
+    EXPECT_NEAR(Brightness(after.Around(corner, 1)), Brightness(before.Around(corner, 1)), 6) << "square puff";
+    const glm::vec3 glow = after.Around(sparkAt, 2), under = before.Around(sparkAt, 2);
+    EXPECT_GT(glow.r, under.r + 60) << "spark";
+    EXPECT_GT(glow.r - glow.b, under.r - under.b + 40) << "spark colour";
+    EXPECT_LT(Brightness(after.Around(markAt, 1)), 0.6f * Brightness(before.Around(markAt, 1))) << "skid mark";
 }
 
 TEST_F(RendererTest, OnlyAnOpaqueFullScreenPageSkipsTheWorld) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,15 @@
 #include "vehicle/RegisterVehicle.h"
 #include "vehicle/VehicleController.h"
 #include "vehicle/VehicleLamps.h"
+#include "vehicle/VehicleEffects.h"
 #include "vehicle/VehicleSounds.h"
 #include "vehicle/SuspensionBody.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleEmitter.h"
+#include "engine/render/RainEmitter.h"
+#include "engine/render/SkidMarks.h"
+#include "engine/platform/Screen.h"
 
 namespace sky {
 namespace {
@@ -661,6 +667,130 @@ TEST_F(VehicleTest, WheelListFromTheScene) {
         FakeContext c2;
         EXPECT_ANY_THROW(field->load(vc, Json::parse(bad), c2));
     }
+}
+
+// The bus's effects on a road of tarmac tiles; counts are read off the emitters. The strip the
+// bus drives along is built as laid roads are: a collision shape beside the surface that draws it.
+class VehicleEffectsTest : public VehicleTest {
+protected:
+    VehicleController* bus = nullptr;
+    VehicleEffects* fx = nullptr;
+    void SetUp() override {
+        VehicleTest::SetUp();
+        for (BoxCollider* tile : engine.FindObjectsOfType<BoxCollider>()) {
+            GameObject& o = tile->gameObject();
+            if (std::abs(o.transform().position().x) > 1.0f) {
+                o.AddComponent<MeshRenderer>()->pattern = "road";
+                continue;
+            }
+            GameObject* road = engine.CreateObject("Road");
+            road->transform().localPosition = o.transform().position();
+            o.SetParent(road);
+            auto* surface = engine.CreateObject("Surface", road)->AddComponent<MeshRenderer>();
+            surface->mesh = "level/road/surface";
+            surface->texture = "tex/asphalt";
+        }
+        NewBus();
+    }
+    void NewBus() {
+        if (bus) engine.Destroy(&bus->gameObject());
+        bus = MakeBus();
+        fx = bus->gameObject().AddComponent<VehicleEffects>();
+        Run(1.0);
+    }
+    // Everything each effect has made so far: smoke, sparks, dust, splashes, skid segments.
+    std::array<int, 5> Made() const {
+        return {fx->smoke()->emitted(), fx->sparks()->emitted(), fx->dust()->emitted(), fx->splashes()->emitted(),
+                fx->skidMarks()->laid()};
+    }
+    void Slide() {
+        bus->SetInput({});
+        bus->SetSpeed(30.0f);
+        Run(0.1);
+        bus->gameObject().GetComponent<RigidBody>()->SetVelocity(bus->transform().right() * 9.0f +
+                                                                   bus->transform().forward() * 8.0f);
+        Run(0.5);
+    }
+};
+
+// Straight driving leaves only exhaust; braking hard and sliding sideways smoke and mark the road.
+TEST_F(VehicleEffectsTest, SmokeAndSkidMarksFollowSlidesAndHardBraking) {
+    bus->SetSpeed(50.0f);
+    bus->SetInput({.throttle = 1.0f});
+    Run(1.0);
+    EXPECT_EQ(Made(), (std::array<int, 5>{0, 0, 0, 0, 0})) << "driving straight on tarmac";
+    EXPECT_GT(fx->exhaust()->emitted(), 0);
+    EXPECT_GT(fx->exhaust()->rate, fx->exhaustRate) << "thicker under throttle";
+
+    bus->SetInput({.brake = 1.0f});
+    Run(0.6);
+    const auto braked = Made();
+    EXPECT_GT(braked[0], 0) << "smoke while braking hard";
+    EXPECT_GT(braked[4], 0) << "marks while braking hard";
+    RunUntil(10.0, [&] { return std::abs(bus->speedKmh()) < 1.0f; });
+    Run(0.5);
+    const auto stopped = Made();
+    Run(1.0);
+    EXPECT_EQ(Made(), stopped) << "standing still";
+
+    Slide();
+    EXPECT_GT(Made()[0], stopped[0] + 5) << "smoke while sliding";
+    EXPECT_GT(Made()[4], stopped[4]) << "marks while sliding";
+    EXPECT_EQ(Made()[1], 0) << "no sparks without a scrape";
+}
+
+TEST_F(VehicleEffectsTest, RainSplashesDirtDustsAndAHitSparks) {
+    GameObject* rain = engine.CreateObject("Rain");
+    rain->AddComponent<RainEmitter>();
+    bus->SetSpeed(50.0f);
+    bus->SetInput({.throttle = 1.0f});
+    Run(0.5);
+    EXPECT_GT(Made()[3], 0) << "spray in the rain";
+    rain->SetActive(false);
+    Run(0.1);
+    const int spray = Made()[3];
+    Run(0.5);
+    EXPECT_EQ(Made()[3], spray) << "dry road";
+    EXPECT_EQ(Made()[2], 0) << "no dust on tarmac";
+
+    // The strip of tiles the bus drives along turns to grass.
+    for (MeshRenderer* mr : engine.FindObjectsOfType<MeshRenderer>())
+        if (mr->gameObject().name == "Surface") {
+            mr->mesh = "plane";
+            mr->texture = "";
+            mr->pattern = "grass";
+        }
+    Run(0.5);
+    EXPECT_GT(Made()[2], 0) << "dust off the tarmac";
+
+    GameObject* wall = engine.CreateObject("Wall");
+    wall->transform().localPosition = Pos(bus) + glm::vec3(0.0f, 2.0f, 14.0f);
+    wall->AddComponent<BoxCollider>()->size = {20.0f, 4.0f, 1.0f};
+    bus->SetSpeed(40.0f);
+    RunUntil(3.0, [&] { return Made()[1] > 0; });
+    EXPECT_GE(Made()[1], 10) << "a burst of sparks at the hit";
+}
+
+// The same slide makes less smoke at quality 0 than at quality 2, and a respawn lays no mark.
+TEST_F(VehicleEffectsTest, LowQualityMakesFewerAndARespawnLeavesNoStrip) {
+    int smoke[3] = {};
+    for (int q : {2, 0}) {
+        engine.screen().SetQualityLevel(q);
+        NewBus();
+        Slide();
+        smoke[q] = Made()[0];
+        EXPECT_LE(static_cast<int>(fx->smoke()->particles().size()), fx->smoke()->capacity());
+    }
+    EXPECT_GT(smoke[0], 0);
+    EXPECT_LT(smoke[0], smoke[2] * 0.5f);
+    engine.screen().SetQualityLevel(1);
+
+    const int laid = Made()[4];
+    bus->gameObject().GetComponent<RigidBody>()->Teleport(Pos(bus) + glm::vec3(3.0f, 0.0f, 3.0f),
+                                                          bus->transform().rotation());
+    bus->SetSpeed(0.0f);
+    Run(0.5);
+    EXPECT_EQ(Made()[4], laid);
 }
 
 }  // namespace

@@ -629,6 +629,8 @@ void GlRenderer::BuildWorldPrograms() {
     if (!depthProgram_) Log("drawing without shadows: " + why);
     rainProgram_ = gl::BuildProgram("rain", kRainVs, kRainFs, &why);
     if (!rainProgram_) Log("drawing without rain: " + why);
+    particlesBuilt_ = particles_.Build(&why);
+    if (!particlesBuilt_) Log("drawing without particles: " + why);
 }
 
 GlRenderer::MeshProgram* GlRenderer::MeshProgramFor(int pattern, int shadowFilter, int spots, int textured) {
@@ -1100,6 +1102,19 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
         DrawItems(seeThrough_, solid_.size(), look.shadowedFilter, look.plainFilter, spotCount);
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
+    }
+
+    // Smoke, sparks, spray and skid marks, lit and fogged as the meshes around them.
+    if (particlesBuilt_) {
+        ParticleLight pl;
+        pl.light = fu.ambientSky + sunColor * (0.35f + 0.45f * std::max(-sunDir.y, 0.0f));
+        pl.fogColor = fu.fogColor;
+        pl.fogDensity = fu.fogDensity;
+        const glm::mat4 toWorld = glm::inverse(view);
+        particles_.Draw(engine, viewProj, eye, glm::vec3(toWorld[0]), glm::vec3(toWorld[1]), pl);
+        stats_.drawCalls += particles_.drawCalls();
+        stats_.particles = particles_.particles();
+        stats_.skidSegments = particles_.skidSegments();
     }
 
     // Rain around the camera, for any live emitter.

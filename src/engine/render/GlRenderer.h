@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/render/MeshData.h"
+#include "engine/render/ParticlePass.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/ScreenshotWriter.h"
 #include "engine/render/SkyMaterial.h"
@@ -68,6 +69,7 @@ public:
         int shadowMapSize = 0;  // 0: no shadows this frame
         int samples = 0;        // multisampling of the world pass, 0: none
         int rainDrops = 0;
+        int particles = 0, skidSegments = 0;  // see ParticlePass
         int spotLights = 0;
         int spotLitMeshes = 0;    // drawn with the per-pixel light loop
         int shadowReceivers = 0;  // drawn with the shadow lookup
@@ -181,6 +183,8 @@ private:
     bool worldProgramsBuilt_ = false;
     GLuint depthProgram_ = 0, rainProgram_ = 0;
     SkyPass sky_;
+    ParticlePass particles_;
+    bool particlesBuilt_ = false;
     // By light count (0 to kMaxSpots), pattern, shadow filter and texturing; built on first use.
     std::array<MeshProgram, (kMaxSpots + 1) * kPatterns * kShadowFilters * 2> meshPrograms_{};
     FrameUniforms frameUniforms_;

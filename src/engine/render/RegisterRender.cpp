@@ -2,8 +2,10 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleEmitter.h"
 #include "engine/render/RainEmitter.h"
 #include "engine/render/RenderSettings.h"
+#include "engine/render/SkidMarks.h"
 #include "engine/render/SkyMaterial.h"
 
 namespace sky {
@@ -17,6 +19,8 @@ void RegisterRenderComponents() {
     r.Add<SkyMaterial>("SkyMaterial");
     r.Add<RenderSettings>("RenderSettings");
     r.Add<RainEmitter>("RainEmitter");
+    r.Add<ParticleEmitter>("ParticleEmitter");
+    r.Add<SkidMarks>("SkidMarks");
 }
 
 }  // namespace sky
