@@ -37,7 +37,7 @@ def r3(v):
 # glTF files; here each bus is put together from their meshes. Lengths and axles are the models'.
 import make_bus_models  # noqa: E402
 
-LIVERIES = {n: {"length": b["length"], "axles": b["axles"]} for n, b in make_bus_models.BUSES.items()}
+LIVERIES = {n: {"length": b["length"], "axles": b["axles"], "body": b["body"]} for n, b in make_bus_models.BUSES.items()}
 WHEEL_R = make_bus_models.WHEEL_R
 WHEEL_X = make_bus_models.WHEEL_X
 
