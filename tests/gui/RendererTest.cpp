@@ -276,7 +276,7 @@ TEST_F(RendererTest, MadeMeshesTexturesAndGlassShowAsMade) {
     EXPECT_EQ(window.renderer()->stats().drawCalls, drawsForOne) << "copies of one mesh drawn one by one";
 }
 
-TEST_F(RendererTest, QualityLevelsChangeShadowsMultisamplingAndRain) {
+TEST_F(RendererTest, QualityLevelsChangeShadowsEdgeSmoothingAndRain) {
     GameObject* rainObj = engine->CreateObject("Rain");
     rainObj->AddComponent<RainEmitter>();
 
@@ -288,15 +288,17 @@ TEST_F(RendererTest, QualityLevelsChangeShadowsMultisamplingAndRain) {
         int quality;
         int shadowMap;
         int minSamples;
+        bool edgeFilter;
         bool shadowed;
     };
     int dropsAt1 = 0;
-    for (const Row& r : {Row{0, 0, 0, false}, Row{1, 1024, 2, true}, Row{2, 2048, 4, true}}) {
+    for (const Row& r : {Row{0, 0, 0, false, false}, Row{1, 1024, 0, true, true}, Row{2, 2048, 4, false, true}}) {
         SCOPED_TRACE("quality " + std::to_string(r.quality));
         engine->screen().SetQualityLevel(r.quality);
         Picture pic = Capture("quality" + std::to_string(r.quality));
         const auto& st = window.renderer()->stats();
         EXPECT_EQ(st.shadowMapSize, r.shadowMap);
+        EXPECT_EQ(st.edgeFilter, r.edgeFilter);
         if (r.minSamples == 0) {
             EXPECT_EQ(st.samples, 0);
         } else {
@@ -356,6 +358,30 @@ TEST_F(RendererTest, ParticlesAreSoftDiscsAndSkidMarksDarkenTheGround) {
     EXPECT_GT(glow.r, under.r + 60) << "spark";
     EXPECT_GT(glow.r - glow.b, under.r - under.b + 40) << "spark colour";
     EXPECT_LT(Brightness(after.Around(markAt, 1)), 0.6f * Brightness(before.Around(markAt, 1))) << "skid mark";
+}
+
+// Quality 1's edge filter changes the picture along the world's sharp edges and nowhere else:
+// some pixels differ from the unfiltered picture, a small share of them, and none of the plain
+// ground's or the sky's.
+TEST_F(RendererTest, TheEdgeFilterSmoothsOnlyEdges) {
+    engine->screen().SetQualityLevel(1);
+    // A long thin slanted bar: a silhouette full of stairs.
+    GameObject* bar = Mesh("Bar", "box", {0, 2.5f, -2}, {6, 0.15f, 0.15f}, {0.1f, 0.1f, 0.1f, 1});
+    bar->transform().localRotation = glm::angleAxis(glm::radians(12.0f), glm::vec3(0, 0, 1));
+    window.renderer()->edgeFilterOn = false;
+    Picture sharp = Capture("edges-off");
+    window.renderer()->edgeFilterOn = true;
+    Picture smooth = Capture("edges-on");
+    EXPECT_TRUE(window.renderer()->stats().edgeFilter);
+    ASSERT_EQ(sharp.rgba.size(), smooth.rgba.size());
+    int changed = 0;
+    for (int y = 0; y < sharp.h; ++y)
+        for (int x = 0; x < sharp.w; ++x)
+            if (glm::length(sharp.At(x, y) - smooth.At(x, y)) > 12.0f) ++changed;
+    EXPECT_GT(changed, 200) << "no edge was smoothed";
+    EXPECT_LT(changed, sharp.w * sharp.h / 50) << "more than the edges changed";
+    for (glm::vec2 flat : {Project({-2.5f, 0.0f, -2.5f}), glm::vec2(sharp.w * 0.5f, sharp.h * 0.12f)})
+        EXPECT_LT(glm::length(sharp.Around(flat, 3) - smooth.Around(flat, 3)), 2.0f) << "a flat area changed";
 }
 
 TEST_F(RendererTest, OnlyAnOpaqueFullScreenPageSkipsTheWorld) {
