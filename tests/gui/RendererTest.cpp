@@ -384,6 +384,33 @@ TEST_F(RendererTest, TheEdgeFilterSmoothsOnlyEdges) {
         EXPECT_LT(glm::length(sharp.Around(flat, 3) - smooth.Around(flat, 3)), 2.0f) << "a flat area changed";
 }
 
+// The world's render targets are sized by the quality level and the window, made when a world is
+// drawn, and given back when a full-screen page has hidden it for a while; the page alone,
+// building the next scene's shaders, holds none of them.
+TEST_F(RendererTest, RenderTargetsFollowWhatIsDrawn) {
+    const glm::ivec2 size = window.drawableSize();
+    const int64_t pixels = static_cast<int64_t>(size.x) * size.y;
+    GlRenderer& r = *window.renderer();
+    for (const auto& [q, bytes] : {std::pair{1, pixels * 8 + 1024 * 1024 * 4},
+                                   std::pair{2, pixels * 4 * 8 + 2048 * 2048 * 4}}) {
+        engine->screen().SetQualityLevel(q);
+        for (int i = 0; i < 10; ++i) engine->Frame(1.0 / 60.0);  // the shaders are built, their stand-ins gone
+        EXPECT_EQ(r.stats().targetBytes, bytes) << "quality " << q;
+    }
+    engine->screen().SetQualityLevel(1);
+    GameObject* canvas = engine->CreateObject("PageCanvas");
+    canvas->AddComponent<Canvas>();
+    auto* page = UiRectObject(canvas, "Page", {0.5f, 0.5f}, {0, 0}, {1920, 1080})->AddComponent<Image>();
+    page->color = {0.1f, 0.6f, 0.9f, 1};
+    for (int i = 0; i < 40; ++i) engine->Frame(1.0 / 60.0);
+    EXPECT_TRUE(r.stats().worldHidden);
+    EXPECT_EQ(r.stats().targetBytes, 0) << "a page that hides the world keeps its targets";
+    // A scene's first frames behind its loading page build its shaders without the real targets.
+    engine->screen().SetQualityLevel(2);
+    engine->Frame(1.0 / 60.0);
+    EXPECT_LT(r.stats().targetBytes, 64 * 1024) << "the shaders' warm-up made the world's targets";
+}
+
 TEST_F(RendererTest, OnlyAnOpaqueFullScreenPageSkipsTheWorld) {
     GameObject* canvas = engine->CreateObject("PageCanvas");
     canvas->AddComponent<Canvas>();
@@ -416,6 +443,37 @@ TEST_F(RendererTest, OnlyAnOpaqueFullScreenPageSkipsTheWorld) {
             EXPECT_GT(c.r, 0.1f * 255 + 5) << "the red box must show through the translucent page";
         }
     }
+}
+
+// A frame that would draw what the window already shows is skipped, and not swapped in: a page at
+// rest costs nothing to draw; any change on it, a moving world or a screenshot draws again.
+TEST_F(RendererTest, AFrameLikeTheOneShownIsNotDrawnAgain) {
+    GlRenderer& r = *window.renderer();
+    auto frame = [&] {
+        window.PumpEvents();
+        engine->Frame(1.0 / 60.0);
+        window.Present();
+        return r.frameChanged();
+    };
+    frame();
+    EXPECT_TRUE(frame()) << "the world is drawn anew every frame";
+
+    GameObject* canvas = engine->CreateObject("PageCanvas");
+    canvas->AddComponent<Canvas>();
+    auto* page = UiRectObject(canvas, "Page", {0.5f, 0.5f}, {0, 0}, {1920, 1080})->AddComponent<Image>();
+    page->color = {0.1f, 0.6f, 0.9f, 1};
+    EXPECT_TRUE(frame()) << "the page's first frame";
+    EXPECT_FALSE(frame()) << "a page at rest drawn again";
+    EXPECT_TRUE(r.stats().unchanged);
+    EXPECT_FALSE(frame());
+
+    page->color = {0.9f, 0.6f, 0.1f, 1};
+    EXPECT_TRUE(frame()) << "a change on the page not shown";
+    EXPECT_FALSE(frame());
+    const glm::vec3 shown = Capture("page-at-rest").Around(CanvasPoint({960, 540}), 3);
+    EXPECT_NEAR(shown.r, 0.9f * 255, 3) << "a screenshot of a page at rest";
+    r.Invalidate();
+    EXPECT_TRUE(frame()) << "the window lost its picture and was not drawn again";
 }
 
 // A spot light is worked out only for the meshes it can reach, and a wide ground is cut around

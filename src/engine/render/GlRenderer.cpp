@@ -1397,6 +1397,7 @@ void GlRenderer::Render(Engine& engine) {
     // one, unless the world is drawn before that.
     if (rendered_) BuildWorldPrograms();
     rendered_ = true;
+    const FrameStats previous = stats_;
     stats_ = {};
     const int quality = std::clamp(engine.screen().qualityLevel(), 0, 2);
     if (engine.activeSceneName() != warmScene_ || quality != warmQuality_) QueueWarmUp(engine, quality);
@@ -1408,15 +1409,34 @@ void GlRenderer::Render(Engine& engine) {
         if (o && o->visible()) ui_->DrawOverlay(*o);
     ui_->End();
     stats_.worldHidden = ui_->coversWindow();
+    const Camera* cam = Camera::Main();
+    const double now = engine.time().realtime();
     if (stats_.worldHidden) {
         worldCache_.Forget();
         // A page that stays up gives the world's targets back; a short one keeps them.
         if (++hiddenFrames_ == kReleaseAfterHiddenFrames) ReleaseTargets();
     } else {
         hiddenFrames_ = 0;
-        const Camera* cam = Camera::Main();
-        const double now = engine.time().realtime();
         stats_.worldReused = worldCache_.Fresh(cam, width_, height_, quality, now);
+    }
+    // The world under the 2D layer: none, the kept picture of one (named by when it was drawn), or
+    // a new one (0).
+    uint64_t world = 0;
+    if (stats_.worldHidden) world = 1;
+    else if (stats_.worldReused) world = 2 + static_cast<uint64_t>(worldCache_.drawnAt() * 1e6);
+    // A frame that would draw what the window already shows is not drawn, nor shown again: a
+    // resting menu page costs its layout and nothing more.
+    const bool same = world != 0 && world == shownWorld_ && ui_->signature() == shownUi_ && pendingShots_.empty();
+    frameChanged_ = !same;
+    if (same) {
+        stats_ = previous;
+        stats_.unchanged = true;
+        stats_.targetBytes = TargetBytes();
+        return;
+    }
+    shownWorld_ = world;
+    shownUi_ = ui_->signature();
+    if (!stats_.worldHidden) {
         if (stats_.worldReused) {
             worldCache_.Restore();
         } else {
@@ -1426,6 +1446,15 @@ void GlRenderer::Render(Engine& engine) {
     }
     RenderUi();
     CaptureIfRequested();
+    stats_.targetBytes = TargetBytes();
+}
+
+int64_t GlRenderer::TargetBytes() const {
+    // Colour and depth, 4 bytes each per sample; the shadow map 4 bytes a texel.
+    const int64_t pixels = static_cast<int64_t>(width_) * height_;
+    return (msaaFbo_ ? pixels * msaaSamples_ * 8 : 0) + (postFbo_ ? pixels * 8 : 0) +
+           (shadowFbo_ ? static_cast<int64_t>(shadowSize_) * shadowSize_ * 4 : 0) +
+           (warmFbo_ ? 24 * 12 * 8 * std::max(warmSamples_, 1) : 0) + (warmShadowFbo_ ? 16 * 16 * 4 : 0);
 }
 
 void GlRenderer::RenderUi() {

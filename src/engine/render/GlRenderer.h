@@ -70,6 +70,7 @@ public:
         int shadowMapSize = 0;  // 0: no shadows this frame
         int samples = 0;        // multisampling of the world pass, 0: none
         bool edgeFilter = false;  // the world's edges smoothed after it was drawn
+        int64_t targetBytes = 0;  // held by the world's render targets after the frame
         int rainDrops = 0;
         int particles = 0, skidSegments = 0;  // see ParticlePass
         int spotLights = 0;
@@ -79,8 +80,14 @@ public:
         int uiQuads = 0;
         bool worldHidden = false;  // an opaque full-screen page covered it; not drawn
         bool worldReused = false;  // the camera's last redraw stood in for it (WorldCache)
+        bool unchanged = false;    // the window already showed this frame: nothing drawn (the rest is the last drawn frame's)
     };
     const FrameStats& stats() const { return stats_; }
+    // False when the last Render drew nothing because the window already shows that picture:
+    // there is nothing new to swap in.
+    bool frameChanged() const { return frameChanged_; }
+    // The window lost what it showed (uncovered, restored): the next frame is drawn in full.
+    void Invalidate() { shownWorld_ = shownUi_ = 0; }
     SkyPass& skyPass() { return sky_; }
     // Quality 1 smooths the world's edges after drawing it; off, its stairs show (for comparison).
     bool edgeFilterOn = true;
@@ -159,6 +166,7 @@ private:
     // Allocates the world's targets for the window's size (and frees those not asked for).
     void EnsureTargets(int samples, int shadowSize, bool post);
     void ReleaseTargets();
+    int64_t TargetBytes() const;
     void EnsureWarmTargets(const Quality& look);
     void ReleaseWarmTargets();
     // The edge filter from `source` into the bound target; scale 0 builds it without drawing.
@@ -242,6 +250,8 @@ private:
     ScreenshotWriter writer_;
     std::vector<std::filesystem::path> pendingShots_;
     FrameStats stats_;
+    bool frameChanged_ = true;
+    uint64_t shownWorld_ = 0, shownUi_ = 0;  // what the window shows (see Render)
 };
 
 }  // namespace sky
