@@ -37,26 +37,28 @@ int main(int argc, char** argv) {
     }
     Engine& engine = session.engine();
     std::printf("main menu at the frame cap, %.0f s per level\n", seconds);
-    std::printf("%-8s %8s %12s %12s %8s\n", "quality", "fps", "cpu ms/frame", "cores busy", "draws");
+    std::printf("%-8s %8s %12s %12s %8s %10s\n", "quality", "fps", "cpu ms/frame", "cores busy", "draws", "unchanged");
     for (int q = 0; q <= 2; ++q) {
         engine.screen().SetQualityLevel(q);
         for (int i = 0; i < 30; ++i) session.Step(1.0 / 60.0);  // settle: shaders built, atlas filled
         const auto w0 = std::chrono::steady_clock::now();
         const double c0 = CpuSeconds();
         auto last = w0;
-        long frames = 0;
+        long frames = 0, unchanged = 0;
+        auto* gl = dynamic_cast<GlRenderer*>(engine.renderer());
         while (std::chrono::steady_clock::now() - w0 < std::chrono::duration<double>(seconds)) {
             const auto now = std::chrono::steady_clock::now();
             session.Step(std::min(std::chrono::duration<double>(now - last).count(), 0.1));
             last = now;
             ++frames;
+            if (gl && !gl->frameChanged()) ++unchanged;
         }
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
         const double cpu = CpuSeconds() - c0;
-        int draws = 0;
-        if (auto* gl = dynamic_cast<GlRenderer*>(engine.renderer())) draws = gl->stats().drawCalls;
-        std::printf("%-8d %8.1f %12.2f %12.2f %8d\n", q, static_cast<double>(frames) / wall,
-                    1000.0 * cpu / static_cast<double>(frames), cpu / wall, draws);
+        const int draws = gl ? gl->stats().drawCalls : 0;
+        std::printf("%-8d %8.1f %12.2f %12.2f %8d %9.0f%%\n", q, static_cast<double>(frames) / wall,
+                    1000.0 * cpu / static_cast<double>(frames), cpu / wall, draws,
+                    100.0 * static_cast<double>(unchanged) / static_cast<double>(std::max(frames, 1L)));
     }
     return 0;
 }

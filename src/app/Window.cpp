@@ -302,8 +302,13 @@ void DesktopWindow::HandleEvent(const SDL_Event& e) {
                         minimized_ = false;
                         SetPaused(false);
                     }
+                    if (renderer_) renderer_->Invalidate();
                     break;
                 case SDL_WINDOWEVENT_FOCUS_LOST: input.ReleaseAll(); break;
+                // What the window showed may be gone: the next frame is drawn whatever it holds.
+                case SDL_WINDOWEVENT_EXPOSED:
+                    if (renderer_) renderer_->Invalidate();
+                    break;
                 default: break;
             }
             break;
@@ -397,7 +402,8 @@ void DesktopWindow::HandleEvent(const SDL_Event& e) {
 
 void DesktopWindow::Present() {
     if (!window_) return;
-    SDL_GL_SwapWindow(window_);
+    // An unchanged frame was not drawn: the window keeps showing the last one.
+    if (!renderer_ || renderer_->frameChanged() || firstFrameMs_ < 0.0) SDL_GL_SwapWindow(window_);
     if (firstFrameMs_ < 0.0) {
         firstFrameMs_ = MillisecondsSinceProcessStart();
         char line[96];

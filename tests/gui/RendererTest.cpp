@@ -276,7 +276,7 @@ TEST_F(RendererTest, MadeMeshesTexturesAndGlassShowAsMade) {
     EXPECT_EQ(window.renderer()->stats().drawCalls, drawsForOne) << "copies of one mesh drawn one by one";
 }
 
-TEST_F(RendererTest, QualityLevelsChangeShadowsMultisamplingAndRain) {
+TEST_F(RendererTest, QualityLevelsChangeShadowsEdgeSmoothingAndRain) {
     GameObject* rainObj = engine->CreateObject("Rain");
     rainObj->AddComponent<RainEmitter>();
 
@@ -288,15 +288,17 @@ TEST_F(RendererTest, QualityLevelsChangeShadowsMultisamplingAndRain) {
         int quality;
         int shadowMap;
         int minSamples;
+        bool edgeFilter;
         bool shadowed;
     };
     int dropsAt1 = 0;
-    for (const Row& r : {Row{0, 0, 0, false}, Row{1, 1024, 2, true}, Row{2, 2048, 4, true}}) {
+    for (const Row& r : {Row{0, 0, 0, false, false}, Row{1, 1024, 0, true, true}, Row{2, 2048, 4, false, true}}) {
         SCOPED_TRACE("quality " + std::to_string(r.quality));
         engine->screen().SetQualityLevel(r.quality);
         Picture pic = Capture("quality" + std::to_string(r.quality));
         const auto& st = window.renderer()->stats();
         EXPECT_EQ(st.shadowMapSize, r.shadowMap);
+        EXPECT_EQ(st.edgeFilter, r.edgeFilter);
         if (r.minSamples == 0) {
             EXPECT_EQ(st.samples, 0);
         } else {
@@ -358,6 +360,57 @@ TEST_F(RendererTest, ParticlesAreSoftDiscsAndSkidMarksDarkenTheGround) {
     EXPECT_LT(Brightness(after.Around(markAt, 1)), 0.6f * Brightness(before.Around(markAt, 1))) << "skid mark";
 }
 
+// Quality 1's edge filter changes the picture along the world's sharp edges and nowhere else:
+// some pixels differ from the unfiltered picture, a small share of them, and none of the plain
+// ground's or the sky's.
+TEST_F(RendererTest, TheEdgeFilterSmoothsOnlyEdges) {
+    engine->screen().SetQualityLevel(1);
+    // A long thin slanted bar: a silhouette full of stairs.
+    GameObject* bar = Mesh("Bar", "box", {0, 2.5f, -2}, {6, 0.15f, 0.15f}, {0.1f, 0.1f, 0.1f, 1});
+    bar->transform().localRotation = glm::angleAxis(glm::radians(12.0f), glm::vec3(0, 0, 1));
+    window.renderer()->edgeFilterOn = false;
+    Picture sharp = Capture("edges-off");
+    window.renderer()->edgeFilterOn = true;
+    Picture smooth = Capture("edges-on");
+    EXPECT_TRUE(window.renderer()->stats().edgeFilter);
+    ASSERT_EQ(sharp.rgba.size(), smooth.rgba.size());
+    int changed = 0;
+    for (int y = 0; y < sharp.h; ++y)
+        for (int x = 0; x < sharp.w; ++x)
+            if (glm::length(sharp.At(x, y) - smooth.At(x, y)) > 12.0f) ++changed;
+    EXPECT_GT(changed, 200) << "no edge was smoothed";
+    EXPECT_LT(changed, sharp.w * sharp.h / 50) << "more than the edges changed";
+    for (glm::vec2 flat : {Project({-2.5f, 0.0f, -2.5f}), glm::vec2(sharp.w * 0.5f, sharp.h * 0.12f)})
+        EXPECT_LT(glm::length(sharp.Around(flat, 3) - smooth.Around(flat, 3)), 2.0f) << "a flat area changed";
+}
+
+// The world's render targets are sized by the quality level and the window, made when a world is
+// drawn, and given back when a full-screen page has hidden it for a while; the page alone,
+// building the next scene's shaders, holds none of them.
+TEST_F(RendererTest, RenderTargetsFollowWhatIsDrawn) {
+    const glm::ivec2 size = window.drawableSize();
+    const int64_t pixels = static_cast<int64_t>(size.x) * size.y;
+    GlRenderer& r = *window.renderer();
+    for (const auto& [q, bytes] : {std::pair{1, pixels * 8 + 1024 * 1024 * 4},
+                                   std::pair{2, pixels * 4 * 8 + 2048 * 2048 * 4}}) {
+        engine->screen().SetQualityLevel(q);
+        for (int i = 0; i < 10; ++i) engine->Frame(1.0 / 60.0);  // the shaders are built, their stand-ins gone
+        EXPECT_EQ(r.stats().targetBytes, bytes) << "quality " << q;
+    }
+    engine->screen().SetQualityLevel(1);
+    GameObject* canvas = engine->CreateObject("PageCanvas");
+    canvas->AddComponent<Canvas>();
+    auto* page = UiRectObject(canvas, "Page", {0.5f, 0.5f}, {0, 0}, {1920, 1080})->AddComponent<Image>();
+    page->color = {0.1f, 0.6f, 0.9f, 1};
+    for (int i = 0; i < 40; ++i) engine->Frame(1.0 / 60.0);
+    EXPECT_TRUE(r.stats().worldHidden);
+    EXPECT_EQ(r.stats().targetBytes, 0) << "a page that hides the world keeps its targets";
+    // A scene's first frames behind its loading page build its shaders without the real targets.
+    engine->screen().SetQualityLevel(2);
+    engine->Frame(1.0 / 60.0);
+    EXPECT_LT(r.stats().targetBytes, 64 * 1024) << "the shaders' warm-up made the world's targets";
+}
+
 TEST_F(RendererTest, OnlyAnOpaqueFullScreenPageSkipsTheWorld) {
     GameObject* canvas = engine->CreateObject("PageCanvas");
     canvas->AddComponent<Canvas>();
@@ -390,6 +443,37 @@ TEST_F(RendererTest, OnlyAnOpaqueFullScreenPageSkipsTheWorld) {
             EXPECT_GT(c.r, 0.1f * 255 + 5) << "the red box must show through the translucent page";
         }
     }
+}
+
+// A frame that would draw what the window already shows is skipped, and not swapped in: a page at
+// rest costs nothing to draw; any change on it, a moving world or a screenshot draws again.
+TEST_F(RendererTest, AFrameLikeTheOneShownIsNotDrawnAgain) {
+    GlRenderer& r = *window.renderer();
+    auto frame = [&] {
+        window.PumpEvents();
+        engine->Frame(1.0 / 60.0);
+        window.Present();
+        return r.frameChanged();
+    };
+    frame();
+    EXPECT_TRUE(frame()) << "the world is drawn anew every frame";
+
+    GameObject* canvas = engine->CreateObject("PageCanvas");
+    canvas->AddComponent<Canvas>();
+    auto* page = UiRectObject(canvas, "Page", {0.5f, 0.5f}, {0, 0}, {1920, 1080})->AddComponent<Image>();
+    page->color = {0.1f, 0.6f, 0.9f, 1};
+    EXPECT_TRUE(frame()) << "the page's first frame";
+    EXPECT_FALSE(frame()) << "a page at rest drawn again";
+    EXPECT_TRUE(r.stats().unchanged);
+    EXPECT_FALSE(frame());
+
+    page->color = {0.9f, 0.6f, 0.1f, 1};
+    EXPECT_TRUE(frame()) << "a change on the page not shown";
+    EXPECT_FALSE(frame());
+    const glm::vec3 shown = Capture("page-at-rest").Around(CanvasPoint({960, 540}), 3);
+    EXPECT_NEAR(shown.r, 0.9f * 255, 3) << "a screenshot of a page at rest";
+    r.Invalidate();
+    EXPECT_TRUE(frame()) << "the window lost its picture and was not drawn again";
 }
 
 // A spot light is worked out only for the meshes it can reach, and a wide ground is cut around

@@ -295,6 +295,46 @@ out vec4 oColor;
 void main() { oColor = vec4(uColor, 0.45 * vFade); }
 )";
 
+// Edge smoothing after the picture is drawn (quality 1): where the luma changes sharply, blend
+// along the edge's direction, found from the four diagonal neighbours; flat areas keep their pixel.
+// Two bilinear taps along the edge, and two more further out unless they step past the local
+// range of luma (which would blur across a line rather than along it).
+const char* kEdgeVs = R"(#version 330 core
+uniform float uScale;  // 0 collapses the triangle: built and not drawn
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    gl_Position = vec4((p * 2.0 - 1.0) * uScale, 0.0, 1.0);
+}
+)";
+
+const char* kEdgeFs = R"(#version 330 core
+uniform sampler2D uScene;
+uniform vec2 uTexel;
+out vec4 oColor;
+float Luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+void main() {
+    vec2 uv = gl_FragCoord.xy * uTexel;
+    vec3 m = texture(uScene, uv).rgb;
+    // Each diagonal tap halfway between texels averages four of them.
+    float nw = Luma(texture(uScene, uv + vec2(-0.5, 0.5) * uTexel).rgb);
+    float ne = Luma(texture(uScene, uv + vec2(0.5, 0.5) * uTexel).rgb);
+    float sw = Luma(texture(uScene, uv + vec2(-0.5, -0.5) * uTexel).rgb);
+    float se = Luma(texture(uScene, uv + vec2(0.5, -0.5) * uTexel).rgb);
+    float lm = Luma(m);
+    float lo = min(lm, min(min(nw, ne), min(sw, se)));
+    float hi = max(lm, max(max(nw, ne), max(sw, se)));
+    vec2 dir = vec2((sw + se) - (nw + ne), (nw + sw) - (ne + se));
+    float reduce = max((nw + ne + sw + se) * (0.25 / 8.0), 1.0 / 128.0);
+    dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), vec2(-8.0), vec2(8.0)) * uTexel;
+    vec3 a = 0.5 * (texture(uScene, uv - dir * (1.0 / 6.0)).rgb + texture(uScene, uv + dir * (1.0 / 6.0)).rgb);
+    vec3 b = a * 0.5 + 0.25 * (texture(uScene, uv - dir * 0.5).rgb + texture(uScene, uv + dir * 0.5).rgb);
+    float lb = Luma(b);
+    vec3 smoothed = (lb < lo || lb > hi) ? a : b;
+    // Below the contrast that shows as a stair, the pixel stays as drawn (textures stay sharp).
+    oColor = vec4(hi - lo < max(0.05, hi * 0.125) ? m : smoothed, 1.0);
+}
+)";
+
 int PatternId(const std::string& p) {
     if (p == "road") return 1;
     if (p == "edge") return 2;
@@ -502,14 +542,15 @@ GlRenderer::~GlRenderer() {
     if (warmVbo_) glDeleteBuffers(1, &warmVbo_);
     if (warmTexture_) glDeleteTextures(1, &warmTexture_);
     glDeleteVertexArrays(1, &emptyVao_);
-    for (GLuint p : {depthProgram_, rainProgram_}) glDeleteProgram(p);
+    for (GLuint p : {depthProgram_, rainProgram_, edgeProgram_}) glDeleteProgram(p);
     for (auto& mp : meshPrograms_)
         if (mp.id) glDeleteProgram(mp.id);
-    glDeleteFramebuffers(1, &msaaFbo_);
-    glDeleteTextures(1, &msaaColor_);
-    glDeleteRenderbuffers(1, &msaaDepth_);
-    glDeleteFramebuffers(1, &shadowFbo_);
-    glDeleteTextures(1, &shadowTex_);
+    ReleaseTargets();
+    ReleaseWarmTargets();
+}
+
+void GlRenderer::ReleaseTargets() {
+    EnsureTargets(0, 0, false);
 }
 
 FontAtlas& GlRenderer::font() { return ui_->font(); }
@@ -538,67 +579,116 @@ void GlRenderer::SetViewportSize(int width, int height) {
     height_ = std::max(height, 1);
 }
 
-void GlRenderer::EnsureTargets(int samples, int shadowSize) {
+namespace {
+
+// The bound 2D texture is read with bilinear filtering and no wrap.
+void SampleLinearClamped() {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+// A colour and depth target; multisampled when samples > 0. The colour is a texture either way:
+// the sky pass reads a multisampled one's samples directly, the edge filter a plain one.
+bool AllocateTarget(GLuint& fbo, GLuint& color, GLuint& depth, int w, int h, int samples) {
+    if (!fbo) {
+        glGenFramebuffers(1, &fbo);
+        glGenTextures(1, &color);
+        glGenRenderbuffers(1, &depth);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    if (samples > 0) {
+        glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, color);
+        glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, samples, GL_RGBA8, w, h, GL_TRUE);
+        glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D_MULTISAMPLE, color, 0);
+    } else {
+        glBindTexture(GL_TEXTURE_2D, color);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        SampleLinearClamped();
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
+    }
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return ok;
+}
+
+void FreeTarget(GLuint& fbo, GLuint& color, GLuint& depth) {
+    if (!fbo) return;
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteTextures(1, &color);
+    glDeleteRenderbuffers(1, &depth);
+    fbo = color = depth = 0;
+}
+
+// A depth texture the mesh shaders compare against (sampler2DShadow).
+void AllocateShadowMap(GLuint& fbo, GLuint& tex, int size) {
+    if (!fbo) {
+        glGenFramebuffers(1, &fbo);
+        glGenTextures(1, &tex);
+    }
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    SampleLinearClamped();
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, tex, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void FreeShadowMap(GLuint& fbo, GLuint& tex) {
+    if (!fbo) return;
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteTextures(1, &tex);
+    fbo = tex = 0;
+}
+
+}  // namespace
+
+void GlRenderer::EnsureTargets(int samples, int shadowSize, bool post) {
     samples = std::min(samples, maxSamples_);
     // Targets of a level no longer in use go, so switching down really gives the memory back.
     if (samples == 0 && msaaFbo_) {
-        glDeleteFramebuffers(1, &msaaFbo_);
-        glDeleteTextures(1, &msaaColor_);
-        glDeleteRenderbuffers(1, &msaaDepth_);
-        msaaFbo_ = msaaColor_ = msaaDepth_ = 0;
+        FreeTarget(msaaFbo_, msaaColor_, msaaDepth_);
         msaaW_ = msaaH_ = 0;
     }
+    if (!post && postFbo_) {
+        FreeTarget(postFbo_, postColor_, postDepth_);
+        postW_ = postH_ = 0;
+    }
     if (shadowSize == 0 && shadowFbo_) {
-        glDeleteFramebuffers(1, &shadowFbo_);
-        glDeleteTextures(1, &shadowTex_);
-        shadowFbo_ = shadowTex_ = 0;
+        FreeShadowMap(shadowFbo_, shadowTex_);
         shadowSize_ = 0;
     }
     if (samples > 0 && (samples != msaaSamples_ || msaaW_ != width_ || msaaH_ != height_)) {
-        if (!msaaFbo_) {
-            glGenFramebuffers(1, &msaaFbo_);
-            glGenTextures(1, &msaaColor_);
-            glGenRenderbuffers(1, &msaaDepth_);
-        }
-        // A texture rather than a renderbuffer: the sky pass reads its samples directly, so there is
-        // no separate resolve.
-        glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, msaaColor_);
-        glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, samples, GL_RGBA8, width_, height_, GL_TRUE);
-        glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
-        glBindRenderbuffer(GL_RENDERBUFFER, msaaDepth_);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width_, height_);
-        glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D_MULTISAMPLE, msaaColor_, 0);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msaaDepth_);
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        if (!AllocateTarget(msaaFbo_, msaaColor_, msaaDepth_, width_, height_, samples)) {
             Log("multisampled target unavailable; drawing without multisampling");
+            FreeTarget(msaaFbo_, msaaColor_, msaaDepth_);
             maxSamples_ = 0;
             samples = 0;
         }
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
         msaaW_ = width_;
         msaaH_ = height_;
     }
     msaaSamples_ = samples;
-    if (shadowSize > 0 && shadowSize != shadowSize_) {
-        if (!shadowFbo_) {
-            glGenFramebuffers(1, &shadowFbo_);
-            glGenTextures(1, &shadowTex_);
+    if (post && samples == 0 && (postW_ != width_ || postH_ != height_)) {
+        if (!AllocateTarget(postFbo_, postColor_, postDepth_, width_, height_, 0)) {
+            Log("edge-smoothing target unavailable; drawing without it");
+            FreeTarget(postFbo_, postColor_, postDepth_);
         }
-        glBindTexture(GL_TEXTURE_2D, shadowTex_);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0, GL_DEPTH_COMPONENT,
-                     GL_UNSIGNED_INT, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
-        glDrawBuffer(GL_NONE);
-        glReadBuffer(GL_NONE);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        postW_ = width_;
+        postH_ = height_;
+    }
+    if (shadowSize > 0 && shadowSize != shadowSize_) {
+        AllocateShadowMap(shadowFbo_, shadowTex_, shadowSize);
         shadowSize_ = shadowSize;
     }
 }
@@ -631,6 +721,8 @@ void GlRenderer::BuildWorldPrograms() {
     if (!rainProgram_) Log("drawing without rain: " + why);
     particlesBuilt_ = particles_.Build(&why);
     if (!particlesBuilt_) Log("drawing without particles: " + why);
+    edgeProgram_ = gl::BuildProgram("edge filter", kEdgeVs, kEdgeFs, &why);
+    if (!edgeProgram_) Log("drawing without edge smoothing: " + why);
 }
 
 GlRenderer::MeshProgram* GlRenderer::MeshProgramFor(int pattern, int shadowFilter, int spots, int textured) {
@@ -995,9 +1087,11 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
     const size_t casterBase = solid_.size() + seeThrough_.size();
 
     // ---- shadow pass -------------------------------------------------------------------------
-    EnsureTargets(look.samples, shadows ? shadowSize : 0);
+    EnsureTargets(look.samples, shadows ? shadowSize : 0, look.edgeFilter && edgeFilterOn && edgeProgram_);
     stats_.shadowMapSize = shadows ? shadowSize : 0;
     stats_.samples = msaaSamples_;
+    const bool post = msaaSamples_ == 0 && postFbo_;
+    stats_.edgeFilter = post;
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
@@ -1026,7 +1120,7 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
 
     // ---- main pass ---------------------------------------------------------------------------
     const bool composite = msaaSamples_ > 0;
-    glBindFramebuffer(GL_FRAMEBUFFER, composite ? msaaFbo_ : 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, composite ? msaaFbo_ : post ? postFbo_ : 0);
     glViewport(0, 0, width_, height_);
     if (composite) glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     else glClearColor(skyDef.horizon.r, skyDef.horizon.g, skyDef.horizon.b, 1.0f);
@@ -1164,13 +1258,34 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
         countSky();
         glEnable(GL_DEPTH_TEST);
     }
+    if (post) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, width_, height_);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        DrawEdgeFilter(postColor_, width_, height_, 1.0f);
+        glEnable(GL_DEPTH_TEST);
+    }
     glBindVertexArray(0);
 }
 
+void GlRenderer::DrawEdgeFilter(GLuint source, int width, int height, float scale) {
+    glUseProgram(edgeProgram_);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, source);
+    glUniform1i(gl::Uniform(edgeProgram_, "uScene"), 0);
+    glUniform2f(gl::Uniform(edgeProgram_, "uTexel"), 1.0f / static_cast<float>(width), 1.0f / static_cast<float>(height));
+    glUniform1f(gl::Uniform(edgeProgram_, "uScale"), scale);
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.drawCalls;
+}
+
 GlRenderer::Quality GlRenderer::QualityOf(int quality) {
-    if (quality <= 0) return {0, 0, 0.0f, kLowDetail, kLowDetail};
-    if (quality == 1) return {2, 1024, 22.5f, 1, 0};
-    return {4, 2048, 35.0f, 2, 0};
+    if (quality <= 0) return {0, 0, 0.0f, kLowDetail, kLowDetail, false};
+    // Multisampling is what a software rasteriser pays most for; the edge filter costs one pass.
+    if (quality == 1) return {0, 1024, 22.5f, 1, 0, true};
+    return {4, 2048, 35.0f, 2, 0, false};
 }
 
 void GlRenderer::QueueWarmUp(Engine& engine, int quality) {
@@ -1201,11 +1316,29 @@ void GlRenderer::QueueWarmUp(Engine& engine, int quality) {
     }
 }
 
+void GlRenderer::EnsureWarmTargets(const Quality& look) {
+    const int samples = std::min(look.samples, maxSamples_);
+    if (samples > 0 || look.edgeFilter) {
+        // Sizes that are not powers of two, like a window's: the driver's code for sampling the
+        // edge filter's source depends on that.
+        if (!warmFbo_ || warmSamples_ != samples) AllocateTarget(warmFbo_, warmColor_, warmDepth_, 24, 12, samples);
+        warmSamples_ = samples;
+    }
+    if (look.shadowSize > 0 && !warmShadowFbo_) AllocateShadowMap(warmShadowFbo_, warmShadowTex_, 16);
+}
+
+void GlRenderer::ReleaseWarmTargets() {
+    FreeTarget(warmFbo_, warmColor_, warmDepth_);
+    FreeShadowMap(warmShadowFbo_, warmShadowTex_);
+    warmSamples_ = -1;
+}
+
 void GlRenderer::WarmUpSome(int quality) {
-    // The same target and state as the world pass, and a mesh with no area: the driver builds the
-    // shader for that state, and nothing is drawn.
+    // Small targets of the same formats and sampling as the world pass's, and a mesh with no
+    // area: the driver builds the shader for that state and nothing is drawn. The real targets
+    // wait for a world to be drawn, sized to it (the menus' pages hide the world).
     const Quality look = QualityOf(quality);
-    EnsureTargets(look.samples, look.shadowSize);
+    EnsureWarmTargets(look);
     if (!warmVbo_) {
         glGenBuffers(1, &warmVbo_);
         glBindBuffer(GL_ARRAY_BUFFER, warmVbo_);
@@ -1220,15 +1353,16 @@ void GlRenderer::WarmUpSome(int quality) {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
         ApplySampling(warmTexture_);
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, msaaSamples_ > 0 ? msaaFbo_ : 0);
-    glViewport(0, 0, width_, height_);
+    const bool offscreen = std::min(look.samples, maxSamples_) > 0 || look.edgeFilter;
+    glBindFramebuffer(GL_FRAMEBUFFER, offscreen ? warmFbo_ : 0);
+    glViewport(0, 0, offscreen ? 24 : width_, offscreen ? 12 : height_);
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LESS);
     glDisable(GL_BLEND);
     glEnable(GL_CULL_FACE);
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, shadowTex_);
+    glBindTexture(GL_TEXTURE_2D, warmShadowTex_);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, warmTexture_);
     glBindBuffer(GL_ARRAY_BUFFER, warmVbo_);
@@ -1248,6 +1382,15 @@ void GlRenderer::WarmUpSome(int quality) {
     }
     glBindVertexArray(0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (warmQueue_.empty()) {
+        if (look.edgeFilter && edgeProgram_) {
+            glViewport(0, 0, width_, height_);
+            glDisable(GL_DEPTH_TEST);
+            glDisable(GL_CULL_FACE);
+            DrawEdgeFilter(warmColor_, 24, 12, 0.0f);
+        }
+        ReleaseWarmTargets();
+    }
 }
 
 void GlRenderer::Render(Engine& engine) {
@@ -1256,6 +1399,7 @@ void GlRenderer::Render(Engine& engine) {
     // one, unless the world is drawn before that.
     if (rendered_) BuildWorldPrograms();
     rendered_ = true;
+    const FrameStats previous = stats_;
     stats_ = {};
     const int quality = std::clamp(engine.screen().qualityLevel(), 0, 2);
     if (engine.activeSceneName() != warmScene_ || quality != warmQuality_) QueueWarmUp(engine, quality);
@@ -1267,12 +1411,34 @@ void GlRenderer::Render(Engine& engine) {
         if (o && o->visible()) ui_->DrawOverlay(*o);
     ui_->End();
     stats_.worldHidden = ui_->coversWindow();
+    const Camera* cam = Camera::Main();
+    const double now = engine.time().realtime();
     if (stats_.worldHidden) {
         worldCache_.Forget();
+        // A page that stays up gives the world's targets back; a short one keeps them.
+        if (++hiddenFrames_ == kReleaseAfterHiddenFrames) ReleaseTargets();
     } else {
-        const Camera* cam = Camera::Main();
-        const double now = engine.time().realtime();
+        hiddenFrames_ = 0;
         stats_.worldReused = worldCache_.Fresh(cam, width_, height_, quality, now);
+    }
+    // The world under the 2D layer: none, the kept picture of one (named by when it was drawn), or
+    // a new one (0).
+    uint64_t world = 0;
+    if (stats_.worldHidden) world = 1;
+    else if (stats_.worldReused) world = 2 + static_cast<uint64_t>(worldCache_.drawnAt() * 1e6);
+    // A frame that would draw what the window already shows is not drawn, nor shown again: a
+    // resting menu page costs its layout and nothing more.
+    const bool same = world != 0 && world == shownWorld_ && ui_->signature() == shownUi_ && pendingShots_.empty();
+    frameChanged_ = !same;
+    if (same) {
+        stats_ = previous;
+        stats_.unchanged = true;
+        stats_.targetBytes = TargetBytes();
+        return;
+    }
+    shownWorld_ = world;
+    shownUi_ = ui_->signature();
+    if (!stats_.worldHidden) {
         if (stats_.worldReused) {
             worldCache_.Restore();
         } else {
@@ -1282,6 +1448,15 @@ void GlRenderer::Render(Engine& engine) {
     }
     RenderUi();
     CaptureIfRequested();
+    stats_.targetBytes = TargetBytes();
+}
+
+int64_t GlRenderer::TargetBytes() const {
+    // Colour and depth, 4 bytes each per sample; the shadow map 4 bytes a texel.
+    const int64_t pixels = static_cast<int64_t>(width_) * height_;
+    return (msaaFbo_ ? pixels * msaaSamples_ * 8 : 0) + (postFbo_ ? pixels * 8 : 0) +
+           (shadowFbo_ ? static_cast<int64_t>(shadowSize_) * shadowSize_ * 4 : 0) +
+           (warmFbo_ ? 24 * 12 * 8 * std::max(warmSamples_, 1) : 0) + (warmShadowFbo_ ? 16 * 16 * 4 : 0);
 }
 
 void GlRenderer::RenderUi() {

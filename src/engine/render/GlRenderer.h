@@ -37,7 +37,8 @@ class TextureLibrary;
 //
 // Quality levels (Screen::qualityLevel):
 //   0  no shadows, no multisampling, sparse rain; lit per vertex, with plainer ground
-//   1  1024 shadow map over a 45 m area, one filtered tap, 2x multisampling
+//   1  1024 shadow map over a 45 m area, one filtered tap, edges smoothed by a filter over the
+//      finished picture (multisampling costs a software rasteriser far more)
 //   2  2048 shadow map over a 70 m area, four filtered taps, 4x multisampling, twice the rain
 class GlRenderer : public Renderer {
 public:
@@ -68,6 +69,8 @@ public:
         int shadowCasters = 0;
         int shadowMapSize = 0;  // 0: no shadows this frame
         int samples = 0;        // multisampling of the world pass, 0: none
+        bool edgeFilter = false;  // the world's edges smoothed after it was drawn
+        int64_t targetBytes = 0;  // held by the world's render targets after the frame
         int rainDrops = 0;
         int particles = 0, skidSegments = 0;  // see ParticlePass
         int spotLights = 0;
@@ -77,9 +80,17 @@ public:
         int uiQuads = 0;
         bool worldHidden = false;  // an opaque full-screen page covered it; not drawn
         bool worldReused = false;  // the camera's last redraw stood in for it (WorldCache)
+        bool unchanged = false;    // the window already showed this frame: nothing drawn (the rest is the last drawn frame's)
     };
     const FrameStats& stats() const { return stats_; }
+    // False when the last Render drew nothing because the window already shows that picture:
+    // there is nothing new to swap in.
+    bool frameChanged() const { return frameChanged_; }
+    // The window lost what it showed (uncovered, restored): the next frame is drawn in full.
+    void Invalidate() { shownWorld_ = shownUi_ = 0; }
     SkyPass& skyPass() { return sky_; }
+    // Quality 1 smooths the world's edges after drawing it; off, its stairs show (for comparison).
+    bool edgeFilterOn = true;
     FontAtlas& font();
 
 private:
@@ -148,10 +159,18 @@ private:
         float shadowExtent;  // half the side of the shadowed square, metres
         int shadowedFilter;  // mesh shader variant where the shadow map reaches
         int plainFilter;     // and elsewhere
+        bool edgeFilter;     // smooth the edges of the finished world (without multisampling)
     };
     static Quality QualityOf(int quality);
 
-    void EnsureTargets(int samples, int shadowSize);
+    // Allocates the world's targets for the window's size (and frees those not asked for).
+    void EnsureTargets(int samples, int shadowSize, bool post);
+    void ReleaseTargets();
+    int64_t TargetBytes() const;
+    void EnsureWarmTargets(const Quality& look);
+    void ReleaseWarmTargets();
+    // The edge filter from `source` into the bound target; scale 0 builds it without drawing.
+    void DrawEdgeFilter(GLuint source, int width, int height, float scale);
     void UploadMesh(MeshGpu& mesh, const MeshData& data);  // (re)fills its buffers
     static void FreeMesh(MeshGpu& mesh);
     void DrawMesh(const MeshGpu& mesh, size_t count, size_t offset);
@@ -181,7 +200,7 @@ private:
     bool ready_ = false;
     bool rendered_ = false;            // a frame has been rendered
     bool worldProgramsBuilt_ = false;
-    GLuint depthProgram_ = 0, rainProgram_ = 0;
+    GLuint depthProgram_ = 0, rainProgram_ = 0, edgeProgram_ = 0;
     SkyPass sky_;
     ParticlePass particles_;
     bool particlesBuilt_ = false;
@@ -199,6 +218,10 @@ private:
 
     GLuint msaaFbo_ = 0, msaaColor_ = 0, msaaDepth_ = 0;
     int msaaSamples_ = 0, msaaW_ = 0, msaaH_ = 0;
+    GLuint postFbo_ = 0, postColor_ = 0, postDepth_ = 0;  // the world before the edge filter
+    int postW_ = 0, postH_ = 0;
+    static constexpr int kReleaseAfterHiddenFrames = 30;
+    int hiddenFrames_ = 0;
     GLuint shadowFbo_ = 0, shadowTex_ = 0;
     int shadowSize_ = 0;
     int maxSamples_ = 0;
@@ -218,12 +241,17 @@ private:
     std::set<WarmKey> warmed_;
     GLuint warmVbo_ = 0;
     GLuint warmTexture_ = 0;  // sampled like a made texture, for the textured variants
+    // Stand-ins of the world's targets while shaders are built (see WarmUpSome).
+    GLuint warmFbo_ = 0, warmColor_ = 0, warmDepth_ = 0, warmShadowFbo_ = 0, warmShadowTex_ = 0;
+    int warmSamples_ = -1;
 
     std::unique_ptr<UiPainter> ui_;
     WorldCache worldCache_;
     ScreenshotWriter writer_;
     std::vector<std::filesystem::path> pendingShots_;
     FrameStats stats_;
+    bool frameChanged_ = true;
+    uint64_t shownWorld_ = 0, shownUi_ = 0;  // what the window shows (see Render)
 };
 
 }  // namespace sky

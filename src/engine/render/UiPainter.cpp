@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -323,7 +324,37 @@ void UiPainter::Begin(int width, int height) {
     drawCalls_ = 0;
 }
 
-void UiPainter::End() { batcher_.Finish(vertices_, batches_); }
+namespace {
+// 64-bit FNV-1a over whole words, then the tail; equal input, equal digest.
+uint64_t Digest(uint64_t h, const void* data, size_t bytes) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (; bytes >= 8; bytes -= 8, p += 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        h = (h ^ w) * 0x100000001b3ull;
+    }
+    for (; bytes > 0; --bytes, ++p) h = (h ^ *p) * 0x100000001b3ull;
+    return h;
+}
+}  // namespace
+
+void UiPainter::End() {
+    batcher_.Finish(vertices_, batches_);
+    uint64_t h = 0xcbf29ce484222325ull;
+    const int size[2] = {width_, height_};
+    h = Digest(h, size, sizeof size);
+    h = Digest(h, vertices_.data(), vertices_.size() * sizeof(UiVertex));
+    for (const UiBatcher::Batch& b : batches_) {
+        const uint64_t head[4] = {b.firstQuad, b.quadCount, static_cast<uint64_t>(b.shaderClass),
+                                  (b.opaque ? 1u : 0u) | (b.clip ? 2u : 0u)};
+        h = Digest(h, head, sizeof head);
+        if (b.clip) {
+            const float r[4] = {b.clip->min.x, b.clip->min.y, b.clip->max.x, b.clip->max.y};
+            h = Digest(h, r, sizeof r);
+        }
+    }
+    signature_ = h;
+}
 
 void UiPainter::Submit() {
     glDisable(GL_SCISSOR_TEST);

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstdint>
 #include "engine/render/GlApi.h"
 #include <glm/glm.hpp>
 #include <optional>
@@ -42,6 +43,9 @@ public:
     void End();
     void Submit();
     bool coversWindow() const { return coversWindow_; }
+    // A digest of everything End() recorded (window size, quads, batches): equal digests draw the
+    // same pixels, as the 2D layer's shaders read nothing else that changes.
+    uint64_t signature() const { return signature_; }
 
     // `full` is the shape's whole rect; `drawn` the part of it to cover (a partial fill).
     void Quad(const UiRect& full, const UiRect& drawn, Color color, Shape shape, float radius = 0.0f,
@@ -80,6 +84,7 @@ private:
     UiBatcher batcher_;
     std::vector<UiBatcher::Batch> batches_;
     bool coversWindow_ = false;
+    uint64_t signature_ = 0;
     GLuint vao_ = 0, vbo_ = 0, ibo_ = 0, atlasTex_ = 0;
     size_t vboCapacity_ = 0;
     std::vector<UiVertex> vertices_;

@@ -23,6 +23,7 @@ public:
     // Copies the kept picture into the window's back buffer.
     void Restore() const;
     void Forget() { camera_ = nullptr; }
+    double drawnAt() const { return drawnAt_; }  // when the kept picture was drawn
 
 private:
     GLuint fbo_ = 0, color_ = 0;
