@@ -43,6 +43,9 @@ LandscapePreset GreenHills() {
     t.palette.high = {0.45f, 0.58f, 0.26f};
     t.palette.rock = {0.50f, 0.47f, 0.42f};
     t.palette.shore = {0.72f, 0.66f, 0.48f};
+    t.palette.patch = {0.50f, 0.53f, 0.25f};
+    t.palette.patchAmount = 0.65f;
+    t.palette.variation = 0.18f;
     p.lake = true;
     p.waterColor = {0.75f, 0.92f, 0.95f, 0.80f};
     PlacementRule broadleaf = Rule(SceneryKind::Broadleaf, 7.0f);
@@ -63,7 +66,7 @@ LandscapePreset GreenHills() {
     sign.faceRoad = true;
     p.scenery = {house, sign, broadleaf, conifer, rock, bush};
     p.fogColor = {0.74f, 0.83f, 0.90f, 1};
-    p.fogDensity = 0.0032f;
+    p.fogDensity = 0.0022f;
     p.skyHorizon = {0.74f, 0.85f, 0.95f, 1};
     p.skyGround = {0.34f, 0.42f, 0.28f, 1};
     return p;
@@ -76,16 +79,18 @@ LandscapePreset MountainPass() {
     t.baseHeight = 0.0f;
     t.hillAmplitude = 22.0f;
     t.hillWavelength = 380.0f;
-    t.ridgeAmplitude = 70.0f;
-    t.ridgeWavelength = 520.0f;
+    t.ridgeAmplitude = 95.0f;
+    t.ridgeWavelength = 430.0f;
     t.ridgeOctaves = 5;
-    t.horizonRise = 200.0f;
-    t.horizonStart = 260.0f;
+    t.horizonRise = 260.0f;
+    t.horizonStart = 140.0f;
     t.palette.low = {0.36f, 0.46f, 0.26f};
     t.palette.high = {0.46f, 0.47f, 0.33f};
     t.palette.rock = {0.46f, 0.45f, 0.45f};
     t.palette.rockSlope = 0.78f;
     t.palette.snowLine = 42.0f;
+    t.palette.patch = {0.42f, 0.42f, 0.36f};  // scree
+    t.palette.patchAmount = 0.5f;
     PlacementRule conifer = Rule(SceneryKind::Conifer, 8.0f);
     conifer.clumping = 0.6f;
     conifer.maxHeight = 34.0f;
@@ -107,7 +112,7 @@ LandscapePreset MountainPass() {
     sign.faceRoad = true;
     p.scenery = {chalet, sign, rock, conifer, snowy, dead};
     p.fogColor = {0.78f, 0.84f, 0.92f, 1};
-    p.fogDensity = 0.0028f;
+    p.fogDensity = 0.0016f;
     p.skyHorizon = {0.78f, 0.86f, 0.96f, 1};
     p.skyGround = {0.45f, 0.47f, 0.50f, 1};
     return p;
@@ -120,9 +125,9 @@ LandscapePreset DesertCanyon() {
     t.baseHeight = 0.0f;
     t.hillAmplitude = 30.0f;
     t.hillWavelength = 330.0f;
-    t.ridgeAmplitude = 45.0f;
+    t.ridgeAmplitude = 60.0f;
     t.ridgeWavelength = 480.0f;
-    t.terraceStep = 9.0f;
+    t.terraceStep = 11.0f;
     t.horizonRise = 70.0f;
     t.horizonStart = 380.0f;
     t.carveSlope = 0.9f;  // steep canyon walls beside the road
@@ -131,6 +136,8 @@ LandscapePreset DesertCanyon() {
     t.palette.rock = {0.62f, 0.38f, 0.26f};
     t.palette.rockSlope = 0.82f;
     t.palette.variation = 0.16f;
+    t.palette.patch = {0.86f, 0.72f, 0.50f};  // pale blown sand
+    t.palette.patchAmount = 0.6f;
     PlacementRule cactus = Rule(SceneryKind::Cactus, 1.8f);
     cactus.maxSlopeDegrees = 15.0f;
     PlacementRule rock = Rule(SceneryKind::Rock, 3.0f);
@@ -145,7 +152,7 @@ LandscapePreset DesertCanyon() {
     sign.faceRoad = true;
     p.scenery = {sign, rock, cactus, dead, bush};
     p.fogColor = {0.90f, 0.80f, 0.66f, 1};
-    p.fogDensity = 0.0026f;
+    p.fogDensity = 0.0018f;
     p.skyHorizon = {0.93f, 0.84f, 0.70f, 1};
     p.skyGround = {0.55f, 0.40f, 0.28f, 1};
     return p;
@@ -168,6 +175,8 @@ LandscapePreset Harbour() {
     t.palette.high = {0.44f, 0.54f, 0.28f};
     t.palette.shore = {0.78f, 0.72f, 0.55f};
     t.palette.shoreBand = 4.0f;
+    t.palette.patch = {0.48f, 0.52f, 0.27f};
+    t.palette.patchAmount = 0.5f;
     p.waterColor = {0.70f, 0.88f, 1.0f, 0.82f};
     PlacementRule warehouse = Rule(SceneryKind::Warehouse, 0.8f);
     warehouse.maxHeight = 7.0f;
@@ -197,7 +206,7 @@ LandscapePreset Harbour() {
     sign.faceRoad = true;
     p.scenery = {warehouse, house, sign, boat, palm, lamp, tree};
     p.fogColor = {0.76f, 0.84f, 0.90f, 1};
-    p.fogDensity = 0.003f;
+    p.fogDensity = 0.0022f;
     p.skyHorizon = {0.76f, 0.86f, 0.95f, 1};
     p.skyGround = {0.30f, 0.42f, 0.50f, 1};
     return p;
@@ -216,6 +225,8 @@ LandscapePreset CityRooftops() {
     t.palette.low = {0.34f, 0.34f, 0.36f};
     t.palette.high = {0.38f, 0.38f, 0.40f};
     t.palette.variation = 0.05f;
+    t.palette.patch = {0.27f, 0.27f, 0.29f};
+    t.palette.patchAmount = 0.6f;
     PlacementRule block = Rule(SceneryKind::CityBlock, 5.0f);
     block.gridSpacing = 48.0f;
     block.minRoadDistance = -60.0f;  // the road runs over the rooftops
@@ -234,7 +245,7 @@ LandscapePreset CityRooftops() {
     p.scenery = {block, lamp, tree};
     p.sceneryMargin = 200.0f;
     p.fogColor = {0.70f, 0.74f, 0.80f, 1};
-    p.fogDensity = 0.0036f;
+    p.fogDensity = 0.0026f;
     p.skyHorizon = {0.72f, 0.78f, 0.86f, 1};
     p.skyGround = {0.30f, 0.30f, 0.32f, 1};
     return p;

@@ -296,6 +296,10 @@ MeshData Terrain::ChunkMesh(size_t index) const {
                                       0.0f, 1.0f);
             float mottle = noise::Fbm(p / 23.0f, 3, params_.seed + 31u);
             glm::vec3 col = glm::mix(pal.low, pal.high, glm::clamp(relief + 0.5f * mottle, 0.0f, 1.0f));
+            if (pal.patchAmount > 0.0f) {
+                float patches = noise::Fbm(p / 170.0f, 3, params_.seed + 41u);
+                col = glm::mix(col, pal.patch, glm::smoothstep(0.0f, 0.35f, patches) * pal.patchAmount);
+            }
             if (params_.water) {
                 float shore = 1.0f - glm::smoothstep(params_.waterLevel + pal.shoreBand * 0.5f,
                                                 params_.waterLevel + pal.shoreBand, h);

@@ -29,6 +29,8 @@ struct TerrainPalette {
     glm::vec3 rock{0.45f, 0.42f, 0.38f};   // steep faces
     glm::vec3 snow{0.93f, 0.95f, 0.98f};
     glm::vec3 shore{0.76f, 0.70f, 0.52f};  // a band just above the water
+    glm::vec3 patch{0.52f, 0.54f, 0.27f};  // broad patches across the low ground (dry meadow, scree)
+    float patchAmount = 0.0f;
     float rockSlope = 0.72f;               // normal.y below which the ground turns to rock
     float snowLine = 1e9f;                 // heights above it are snow (less on steep faces)
     float shoreBand = 2.5f;                // metres above the water that are beach

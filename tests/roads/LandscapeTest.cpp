@@ -44,7 +44,9 @@ TEST(Landscape, EachOfTheFiveBuildsGroundWaterAndSceneryAroundTheRoad) {
         }
         GameObject* water = root->Find("Water");
         EXPECT_EQ(water != nullptr, land.preset().terrain.water);
-        if (water) EXPECT_LT(water->GetComponent<MeshRenderer>()->color.a, 1.0f);
+        if (water) {
+            EXPECT_LT(water->GetComponent<MeshRenderer>()->color.a, 1.0f);
+        }
         EXPECT_GT(root->Find("Scenery")->childCount(), 40);
 
         // The ground keeps clear of the road all along it, and the road's box is covered.
