@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Ref.h"
 #include "engine/render/MeshLibrary.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/SkyMaterial.h"
@@ -355,15 +357,31 @@ GameObject* Landscape::Build(Engine& engine, GameObject& parent) {
     return root;
 }
 
+namespace {
+
+// Each sky's look before any landscape tinted it, so that the next level's landscape starts again
+// from the sky the scene gave and not from the last level's tint.
+SkyLook UntintedLook(SkyMaterial& sky) {
+    static std::vector<std::pair<Ref<SkyMaterial>, SkyLook>> seen;
+    std::erase_if(seen, [](const auto& e) { return !e.first; });
+    for (const auto& [ref, look] : seen)
+        if (ref.get() == &sky) return look;
+    seen.emplace_back(&sky, sky.Look());
+    return sky.Look();
+}
+
+}  // namespace
+
 void Landscape::ApplyLook(SkyMaterial& sky) const {
-    const float share = sky.storm ? 0.3f : 0.6f;
+    const SkyLook base = UntintedLook(sky);
+    const float share = base.storm ? 0.3f : 0.6f;
     // The sky's own fog density says how thick the weather is; the landscape's says how far one
     // sees on a clear day there.
-    const float weather = sky.fogDensity / SkyLook{}.fogDensity;
-    sky.fogColor = Mix(sky.fogColor, preset_.fogColor, share);
+    const float weather = base.fogDensity / SkyLook{}.fogDensity;
+    sky.fogColor = Mix(base.fogColor, preset_.fogColor, share);
     sky.fogDensity = preset_.fogDensity * std::max(weather, 1.0f);
-    sky.horizon = Mix(sky.horizon, preset_.skyHorizon, share * 0.7f);
-    sky.ground = Mix(sky.ground, preset_.skyGround, share);
+    sky.horizon = Mix(base.horizon, preset_.skyHorizon, share * 0.7f);
+    sky.ground = Mix(base.ground, preset_.skyGround, share);
 }
 
 GameObject* BuildLandscape(Engine& engine, LandscapeKind kind, const RoadQuery& road, glm::vec2 roadMin,

@@ -74,7 +74,8 @@ public:
     GameObject* Build(Engine& engine, GameObject& parent);
 
     // Hands the landscape's haze to a sky: fog and ground colour, and the horizon tinted toward the
-    // fog. A stormy sky keeps its own darker fog, only tinted.
+    // fog. A stormy sky keeps its own darker fog, only tinted. Always from the sky's look before the
+    // first landscape tinted it, so levels of other landscapes can take turns on the same skies.
     void ApplyLook(SkyMaterial& sky) const;
 
 private:
