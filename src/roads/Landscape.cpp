@@ -41,15 +41,15 @@ LandscapePreset GreenHills() {
     t.horizonStart = 380.0f;
     t.water = true;
     t.waterLevel = -6.0f;
-    t.palette.low = {0.24f, 0.40f, 0.15f};
-    t.palette.high = {0.40f, 0.54f, 0.22f};
+    t.palette.low = {0.22f, 0.36f, 0.14f};
+    t.palette.high = {0.34f, 0.46f, 0.19f};
     t.palette.rock = {0.50f, 0.47f, 0.42f};
     t.palette.shore = {0.72f, 0.66f, 0.48f};
-    t.palette.patch = {0.58f, 0.56f, 0.28f};  // hay meadows
+    t.palette.patch = {0.52f, 0.50f, 0.27f};  // hay meadows
     t.palette.patchAmount = 0.7f;
     t.palette.variation = 0.2f;
     p.lake = true;
-    p.waterColor = {0.75f, 0.92f, 0.95f, 0.80f};
+    p.waterColor = {0.20f, 0.36f, 0.38f, 0.84f};
     // Woods on the hills with meadows between, and a few trees standing alone.
     PlacementRule broadleaf = Rule(SceneryKind::Broadleaf, 9.0f);
     broadleaf.clumping = 0.9f;
@@ -184,7 +184,7 @@ LandscapePreset Harbour() {
     t.palette.shoreBand = 4.0f;
     t.palette.patch = {0.48f, 0.52f, 0.27f};
     t.palette.patchAmount = 0.5f;
-    p.waterColor = {0.70f, 0.88f, 1.0f, 0.82f};
+    p.waterColor = {0.15f, 0.33f, 0.45f, 0.86f};
     PlacementRule warehouse = Rule(SceneryKind::Warehouse, 0.8f);
     warehouse.maxHeight = 7.0f;
     warehouse.maxSlopeDegrees = 8.0f;
@@ -258,17 +258,24 @@ LandscapePreset CityRooftops() {
     return p;
 }
 
-// The point of the box (grown by a margin) furthest from the road, and that distance.
-glm::vec3 WidestFreeGround(const RoadQuery& road, glm::vec2 lo, glm::vec2 hi) {
-    glm::vec3 best(0.5f * (lo + hi), 0.0f);
-    best = {best.x, best.y, 0.0f};
-    const int n = 24;
+// Where a lake of that radius lies beside the road and partly under it, so the road runs along
+// its shore: the candidate nearest the middle of the road's box whose distance to the road is
+// between a third and two thirds of the radius. The box's middle when there is none.
+glm::vec2 LakeBesideTheRoad(const RoadQuery& road, glm::vec2 lo, glm::vec2 hi, float radius) {
+    const glm::vec2 middle = 0.5f * (lo + hi);
+    glm::vec2 best = middle;
+    float bestScore = 1e30f;
+    const int n = 32;
     for (int j = 0; j <= n; ++j)
         for (int i = 0; i <= n; ++i) {
             glm::vec2 p = lo + (hi - lo) * glm::vec2(static_cast<float>(i), static_cast<float>(j)) / static_cast<float>(n);
             RoadNearest r = road ? road(p) : RoadNearest{};
-            float d = std::isfinite(r.distance) ? r.distance - r.halfWidth : 1e4f;
-            if (d > best.z) best = {p.x, p.y, d};
+            if (!std::isfinite(r.distance) || r.distance < radius * 0.35f || r.distance > radius * 0.7f) continue;
+            float score = glm::length(p - middle);
+            if (score < bestScore) {
+                bestScore = score;
+                best = p;
+            }
         }
     return best;
 }
@@ -310,9 +317,9 @@ Landscape::Landscape(LandscapePreset preset, RoadQuery road, glm::vec2 roadMin, 
     if (t.tilt != 0.0f && glm::dot(t.tiltDirection, t.tiltDirection) == 0.0f)
         t.tiltDirection = extent.x >= extent.y ? glm::vec2(0, 1) : glm::vec2(1, 0);
     if (preset_.lake) {
-        glm::vec3 spot = WidestFreeGround(road_, roadMin_ - glm::vec2(150.0f), roadMax_ + glm::vec2(150.0f));
-        float radius = glm::clamp(spot.z - 25.0f, 40.0f, 170.0f);
-        t.basins.push_back({{spot.x, spot.y}, {radius, radius * 0.75f}, 26.0f});
+        const float radius = 120.0f;
+        glm::vec2 at = LakeBesideTheRoad(road_, roadMin_ - glm::vec2(radius), roadMax_ + glm::vec2(radius), radius);
+        t.basins.push_back({at, {radius, radius * 0.7f}, 14.0f, t.waterLevel});
     }
     terrain_ = std::make_unique<Terrain>(t, road_);
 }
@@ -349,7 +356,7 @@ GameObject* Landscape::Build(Engine& engine, GameObject& parent) {
         GameObject* water = engine.CreateObject("Water", root);
         auto* mr = water->AddComponent<MeshRenderer>();
         mr->mesh = name;
-        mr->texture = "tex/water";
+        mr->texture = preset_.waterTexture;
         mr->color = preset_.waterColor;
         mr->castShadows = false;
     }

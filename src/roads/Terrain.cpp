@@ -68,7 +68,9 @@ float Terrain::Shape(glm::vec2 p) const {
     for (const TerrainBasin& b : tp.basins) {
         glm::vec2 q = (p - b.center) / glm::max(b.radii, glm::vec2(1.0f));
         float r2 = glm::dot(q, q);
-        if (r2 < 1.0f) h -= b.depth * (1.0f - r2) * (1.0f - r2);
+        if (r2 >= 1.0f) continue;
+        float bowl = b.level - b.depth * (1.0f - r2);
+        h = std::min(h, glm::mix(bowl, h, glm::smoothstep(0.75f, 1.0f, std::sqrt(r2))));
     }
     return h;
 }
@@ -297,7 +299,7 @@ MeshData Terrain::ChunkMesh(size_t index) const {
             float mottle = noise::Fbm(p / 23.0f, 3, params_.seed + 31u);
             glm::vec3 col = glm::mix(pal.low, pal.high, glm::clamp(relief + 0.5f * mottle, 0.0f, 1.0f));
             if (pal.patchAmount > 0.0f) {
-                float patches = noise::Fbm(p / 170.0f, 3, params_.seed + 41u);
+                float patches = noise::Fbm(p / 110.0f, 3, params_.seed + 41u);
                 col = glm::mix(col, pal.patch, glm::smoothstep(0.0f, 0.35f, patches) * pal.patchAmount);
             }
             if (params_.water) {

@@ -37,11 +37,13 @@ struct TerrainPalette {
     float variation = 0.12f;               // noise in the colour, so wide slopes are not flat paint
 };
 
-// A round basin dug into the ground (a lake, a harbour's basin).
+// An oval bowl dug into the ground (a lake, a harbour's basin): at its middle `depth` metres
+// below `level`, rising to `level` near its rim, where it meets the ground around it.
 struct TerrainBasin {
     glm::vec2 center{0.0f};
     glm::vec2 radii{100.0f, 100.0f};
-    float depth = 12.0f;  // below the ground around it, at the middle
+    float depth = 12.0f;
+    float level = 0.0f;  // the water's level, for a lake
 };
 
 // A disc where the ground is made level, at the height it had in the middle: a support's foot,

@@ -51,7 +51,8 @@ MeshData Ribbon(const std::vector<glm::vec3>& pts, float halfWidth) {
     return m;
 }
 
-class LandscapeViewTest : public ::testing::TestWithParam<LandscapeKind> {
+// One window for all five, so the shaders are built once.
+class LandscapeViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string why;
@@ -71,71 +72,70 @@ protected:
         if (!dir.empty() && !std::getenv("SKYBUS_KEEP_SHOTS")) std::filesystem::remove_all(dir);
     }
 
+    // Lays the landscape around the road with a sun and a camera on the road, and shows it.
+    test::Picture Show(LandscapeKind kind, const std::vector<glm::vec3>& line, Color& fog) {
+        TerrainRoadQuery road(line, 5.0f);
+        GameObject* world = engine->CreateObject("World");
+        auto* sky = engine->CreateObject("Sky", world)->AddComponent<SkyMaterial>();
+        GameObject* level = engine->CreateObject("Level", world);
+        Landscape land(kind, std::cref(road), road.boundsMin(), road.boundsMax());
+        land.ApplyLook(*sky);
+        fog = sky->fogColor;
+        engine->CreateObject("RenderSettings", world)->AddComponent<RenderSettings>()->skybox = sky;
+        land.Build(*engine, *level);
+        engine->meshes().Add("level/road", Ribbon(line, 5.0f));
+        auto* roadRenderer = engine->CreateObject("Road", level)->AddComponent<MeshRenderer>();
+        roadRenderer->mesh = "level/road";
+        roadRenderer->texture = "tex/asphalt";
+        GameObject* sunObj = engine->CreateObject("Sun", world);
+        sunObj->transform().SetLocalEulerAngles({42, -35, 0});
+        sunObj->AddComponent<Light>()->intensity = 1.2f;
+        // A driver's eye a little above the road a fifth of the way along, looking down the road.
+        GameObject* camObj = engine->CreateObject("Camera", world);
+        camObj->transform().localPosition = line[28] + glm::vec3(0, 5, 0);
+        camObj->transform().LookAt(line[44] + glm::vec3(0, -4, 0));
+        camObj->AddComponent<Camera>()->farClip = 2000.0f;
+
+        auto path = window.Screenshot(std::string("landscape-") + LandscapeName(kind) + ".png");
+        window.PumpEvents();
+        engine->Frame(1.0 / 60.0);
+        window.Present();
+        window.FlushScreenshots();
+        engine->Destroy(world);
+        engine->meshes().RemoveWithPrefix("level/");
+        return test::LoadPicture(path.string());
+    }
+
     std::filesystem::path dir;
     std::unique_ptr<Engine> engine;
     DesktopWindow window;
 };
 
-TEST_P(LandscapeViewTest, TheLandAroundTheRoadIsDrawnWithLightShadeAndDetail) {
-    const LandscapeKind kind = GetParam();
+TEST_F(LandscapeViewTest, EachLandAroundTheRoadIsDrawnWithLightShadeAndDetail) {
     const std::vector<glm::vec3> line = RoadLine();
-    TerrainRoadQuery road(line, 5.0f);
-
-    GameObject* skyObj = engine->CreateObject("Sky");
-    auto* sky = skyObj->AddComponent<SkyMaterial>();
-    GameObject* level = engine->CreateObject("Level");
-    Landscape land(kind, std::cref(road), road.boundsMin(), road.boundsMax());
-    land.ApplyLook(*sky);
-    engine->CreateObject("RenderSettings")->AddComponent<RenderSettings>()->skybox = sky;
-    land.Build(*engine, *level);
-    engine->meshes().Add("level/road", Ribbon(line, 5.0f));
-    auto* roadRenderer = engine->CreateObject("Road", level)->AddComponent<MeshRenderer>();
-    roadRenderer->mesh = "level/road";
-    roadRenderer->texture = "tex/asphalt";
-
-    GameObject* sunObj = engine->CreateObject("Sun");
-    sunObj->transform().SetLocalEulerAngles({42, -35, 0});
-    sunObj->AddComponent<Light>()->intensity = 1.2f;
-    // A driver's eye a little above the road a fifth of the way along, looking down the road.
-    const glm::vec3 eye = line[28] + glm::vec3(0, 5, 0), ahead = line[44] + glm::vec3(0, -4, 0);
-    GameObject* camObj = engine->CreateObject("Camera");
-    camObj->transform().localPosition = eye;
-    camObj->transform().LookAt(ahead);
-    auto* cam = camObj->AddComponent<Camera>();
-    cam->farClip = 2000.0f;
-
-    auto path = window.Screenshot(std::string("landscape-") + LandscapeName(kind) + ".png");
-    for (int i = 0; i < 2; ++i) {
-        window.PumpEvents();
-        engine->Frame(1.0 / 60.0);
-        window.Present();
+    for (int k = 0; k < static_cast<int>(LandscapeKind::Count); ++k) {
+        const auto kind = static_cast<LandscapeKind>(k);
+        SCOPED_TRACE(LandscapeName(kind));
+        Color fogColor;
+        test::Picture pic = Show(kind, line, fogColor);
+        ASSERT_FALSE(pic.empty());
+        // Below the horizon: not the fog's flat colour, and with light and shade and detail in it.
+        glm::vec3 fog(fogColor.r * 255, fogColor.g * 255, fogColor.b * 255);
+        glm::vec3 sum(0), sum2(0);
+        int n = 0, unlikeFog = 0;
+        for (int y = pic.h * 2 / 3; y < pic.h; y += 3)
+            for (int x = 0; x < pic.w; x += 3, ++n) {
+                glm::vec3 c = pic.At(x, y);
+                sum += c;
+                sum2 += c * c;
+                if (glm::length(c - fog) > 40.0f) ++unlikeFog;
+            }
+        glm::vec3 mean = sum / static_cast<float>(n);
+        glm::vec3 spread = glm::sqrt(glm::max(sum2 / static_cast<float>(n) - mean * mean, glm::vec3(0)));
+        EXPECT_GT(unlikeFog, n / 2) << "the near ground is lost in fog";
+        EXPECT_GT((spread.r + spread.g + spread.b) / 3.0f, 10.0f) << "flat paint";
     }
-    window.FlushScreenshots();
-    test::Picture pic = test::LoadPicture(path.string());
-    ASSERT_FALSE(pic.empty());
-
-    // Below the horizon: not the fog's flat colour, and with light and shade and detail in it.
-    glm::vec3 fog(sky->fogColor.r * 255, sky->fogColor.g * 255, sky->fogColor.b * 255);
-    glm::vec3 sum(0), sum2(0);
-    int n = 0, unlikeFog = 0;
-    for (int y = pic.h * 2 / 3; y < pic.h; y += 3)
-        for (int x = 0; x < pic.w; x += 3, ++n) {
-            glm::vec3 c = pic.At(x, y);
-            sum += c;
-            sum2 += c * c;
-            if (glm::length(c - fog) > 40.0f) ++unlikeFog;
-        }
-    glm::vec3 mean = sum / static_cast<float>(n);
-    glm::vec3 spread = glm::sqrt(glm::max(sum2 / static_cast<float>(n) - mean * mean, glm::vec3(0)));
-    EXPECT_GT(unlikeFog, n / 2) << "the near ground is lost in fog";
-    EXPECT_GT((spread.r + spread.g + spread.b) / 3.0f, 10.0f) << "flat paint";
 }
-
-INSTANTIATE_TEST_SUITE_P(Five, LandscapeViewTest,
-                         ::testing::Values(LandscapeKind::GreenHills, LandscapeKind::MountainPass,
-                                           LandscapeKind::DesertCanyon, LandscapeKind::Harbour,
-                                           LandscapeKind::CityRooftops),
-                         [](const auto& info) { return std::string(LandscapeName(info.param)); });
 
 }  // namespace
 }  // namespace sky
