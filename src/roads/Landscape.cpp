@@ -44,7 +44,8 @@ LandscapePreset GreenHills() {
     t.palette.low = {0.22f, 0.36f, 0.14f};
     t.palette.high = {0.34f, 0.46f, 0.19f};
     t.palette.rock = {0.50f, 0.47f, 0.42f};
-    t.palette.shore = {0.72f, 0.66f, 0.48f};
+    t.palette.shore = {0.55f, 0.54f, 0.40f};  // a muddy bank, not a beach
+    t.palette.shoreBand = 1.2f;
     t.palette.patch = {0.52f, 0.50f, 0.27f};  // hay meadows
     t.palette.patchAmount = 0.7f;
     t.palette.variation = 0.2f;
@@ -150,6 +151,7 @@ LandscapePreset DesertCanyon() {
     PlacementRule rock = Rule(SceneryKind::Rock, 3.0f);
     rock.maxSlopeDegrees = 55.0f;
     rock.scale = {0.7f, 2.0f};
+    rock.tint = {1.0f, 0.74f, 0.56f, 1};  // the canyon's red sandstone
     PlacementRule dead = Rule(SceneryKind::DeadTree, 0.5f);
     PlacementRule bush = Rule(SceneryKind::Bush, 1.2f);
     bush.castShadows = false;

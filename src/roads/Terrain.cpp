@@ -63,14 +63,15 @@ float Terrain::Shape(glm::vec2 p) const {
     if (tp.terraceStep > 0.0f) {
         float t = (h - tp.baseHeight) / tp.terraceStep;
         float f = t - std::floor(t);
-        h = tp.baseHeight + (std::floor(t) + glm::smoothstep(0.3f, 0.7f, f)) * tp.terraceStep;
+        h = tp.baseHeight + (std::floor(t) + glm::smoothstep(0.15f, 0.85f, f)) * tp.terraceStep;
     }
     for (const TerrainBasin& b : tp.basins) {
         glm::vec2 q = (p - b.center) / glm::max(b.radii, glm::vec2(1.0f));
         float r2 = glm::dot(q, q);
         if (r2 >= 1.0f) continue;
         float bowl = b.level - b.depth * (1.0f - r2);
-        h = std::min(h, glm::mix(bowl, h, glm::smoothstep(0.75f, 1.0f, std::sqrt(r2))));
+        // Banks that slope gently from the rim down to the water, not a crater's walls.
+        h = std::min(h, glm::mix(bowl, h, glm::smoothstep(0.35f, 1.0f, std::sqrt(r2))));
     }
     return h;
 }
