@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Ref.h"
 #include "engine/render/MeshLibrary.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/SkyMaterial.h"
@@ -30,25 +32,34 @@ LandscapePreset GreenHills() {
     LandscapePreset p;
     p.name = "hills";
     TerrainParams& t = p.terrain;
-    t.baseHeight = 6.0f;
-    t.hillAmplitude = 26.0f;
-    t.hillWavelength = 460.0f;
-    t.ridgeAmplitude = 12.0f;
-    t.ridgeWavelength = 650.0f;
-    t.horizonRise = 70.0f;
-    t.horizonStart = 420.0f;
+    t.baseHeight = 4.0f;
+    t.hillAmplitude = 38.0f;
+    t.hillWavelength = 420.0f;
+    t.ridgeAmplitude = 18.0f;
+    t.ridgeWavelength = 600.0f;
+    t.horizonRise = 90.0f;
+    t.horizonStart = 380.0f;
     t.water = true;
-    t.waterLevel = -3.0f;
-    t.palette.low = {0.33f, 0.50f, 0.20f};
-    t.palette.high = {0.45f, 0.58f, 0.26f};
+    t.waterLevel = -6.0f;
+    t.palette.low = {0.22f, 0.36f, 0.14f};
+    t.palette.high = {0.34f, 0.46f, 0.19f};
     t.palette.rock = {0.50f, 0.47f, 0.42f};
-    t.palette.shore = {0.72f, 0.66f, 0.48f};
+    t.palette.shore = {0.55f, 0.54f, 0.40f};  // a muddy bank, not a beach
+    t.palette.shoreBand = 1.2f;
+    t.palette.patch = {0.52f, 0.50f, 0.27f};  // hay meadows
+    t.palette.patchAmount = 0.7f;
+    t.palette.variation = 0.2f;
     p.lake = true;
-    p.waterColor = {0.75f, 0.92f, 0.95f, 0.80f};
-    PlacementRule broadleaf = Rule(SceneryKind::Broadleaf, 7.0f);
-    broadleaf.clumping = 0.75f;
-    PlacementRule conifer = Rule(SceneryKind::Conifer, 3.0f);
-    conifer.clumping = 0.6f;
+    p.waterColor = {0.20f, 0.36f, 0.38f, 0.84f};
+    // Woods on the hills with meadows between, and a few trees standing alone.
+    PlacementRule broadleaf = Rule(SceneryKind::Broadleaf, 9.0f);
+    broadleaf.clumping = 0.9f;
+    broadleaf.scale = {1.0f, 1.5f};
+    PlacementRule conifer = Rule(SceneryKind::Conifer, 4.0f);
+    conifer.clumping = 0.85f;
+    conifer.scale = {1.0f, 1.6f};
+    PlacementRule lone = Rule(SceneryKind::Broadleaf, 0.6f);
+    lone.scale = {1.1f, 1.6f};
     PlacementRule bush = Rule(SceneryKind::Bush, 4.0f);
     bush.castShadows = false;
     PlacementRule rock = Rule(SceneryKind::Rock, 0.8f);
@@ -61,9 +72,9 @@ LandscapePreset GreenHills() {
     sign.minRoadDistance = 6.0f;
     sign.maxRoadDistance = 40.0f;
     sign.faceRoad = true;
-    p.scenery = {house, sign, broadleaf, conifer, rock, bush};
+    p.scenery = {house, sign, broadleaf, conifer, lone, rock, bush};
     p.fogColor = {0.74f, 0.83f, 0.90f, 1};
-    p.fogDensity = 0.0032f;
+    p.fogDensity = 0.0022f;
     p.skyHorizon = {0.74f, 0.85f, 0.95f, 1};
     p.skyGround = {0.34f, 0.42f, 0.28f, 1};
     return p;
@@ -76,16 +87,18 @@ LandscapePreset MountainPass() {
     t.baseHeight = 0.0f;
     t.hillAmplitude = 22.0f;
     t.hillWavelength = 380.0f;
-    t.ridgeAmplitude = 70.0f;
-    t.ridgeWavelength = 520.0f;
+    t.ridgeAmplitude = 95.0f;
+    t.ridgeWavelength = 430.0f;
     t.ridgeOctaves = 5;
-    t.horizonRise = 200.0f;
-    t.horizonStart = 260.0f;
+    t.horizonRise = 260.0f;
+    t.horizonStart = 140.0f;
     t.palette.low = {0.36f, 0.46f, 0.26f};
     t.palette.high = {0.46f, 0.47f, 0.33f};
     t.palette.rock = {0.46f, 0.45f, 0.45f};
     t.palette.rockSlope = 0.78f;
     t.palette.snowLine = 42.0f;
+    t.palette.patch = {0.42f, 0.42f, 0.36f};  // scree
+    t.palette.patchAmount = 0.5f;
     PlacementRule conifer = Rule(SceneryKind::Conifer, 8.0f);
     conifer.clumping = 0.6f;
     conifer.maxHeight = 34.0f;
@@ -107,7 +120,7 @@ LandscapePreset MountainPass() {
     sign.faceRoad = true;
     p.scenery = {chalet, sign, rock, conifer, snowy, dead};
     p.fogColor = {0.78f, 0.84f, 0.92f, 1};
-    p.fogDensity = 0.0028f;
+    p.fogDensity = 0.0016f;
     p.skyHorizon = {0.78f, 0.86f, 0.96f, 1};
     p.skyGround = {0.45f, 0.47f, 0.50f, 1};
     return p;
@@ -120,9 +133,9 @@ LandscapePreset DesertCanyon() {
     t.baseHeight = 0.0f;
     t.hillAmplitude = 30.0f;
     t.hillWavelength = 330.0f;
-    t.ridgeAmplitude = 45.0f;
+    t.ridgeAmplitude = 60.0f;
     t.ridgeWavelength = 480.0f;
-    t.terraceStep = 9.0f;
+    t.terraceStep = 11.0f;
     t.horizonRise = 70.0f;
     t.horizonStart = 380.0f;
     t.carveSlope = 0.9f;  // steep canyon walls beside the road
@@ -131,11 +144,14 @@ LandscapePreset DesertCanyon() {
     t.palette.rock = {0.62f, 0.38f, 0.26f};
     t.palette.rockSlope = 0.82f;
     t.palette.variation = 0.16f;
+    t.palette.patch = {0.86f, 0.72f, 0.50f};  // pale blown sand
+    t.palette.patchAmount = 0.6f;
     PlacementRule cactus = Rule(SceneryKind::Cactus, 1.8f);
     cactus.maxSlopeDegrees = 15.0f;
     PlacementRule rock = Rule(SceneryKind::Rock, 3.0f);
     rock.maxSlopeDegrees = 55.0f;
     rock.scale = {0.7f, 2.0f};
+    rock.tint = {1.0f, 0.74f, 0.56f, 1};  // the canyon's red sandstone
     PlacementRule dead = Rule(SceneryKind::DeadTree, 0.5f);
     PlacementRule bush = Rule(SceneryKind::Bush, 1.2f);
     bush.castShadows = false;
@@ -145,7 +161,7 @@ LandscapePreset DesertCanyon() {
     sign.faceRoad = true;
     p.scenery = {sign, rock, cactus, dead, bush};
     p.fogColor = {0.90f, 0.80f, 0.66f, 1};
-    p.fogDensity = 0.0026f;
+    p.fogDensity = 0.0018f;
     p.skyHorizon = {0.93f, 0.84f, 0.70f, 1};
     p.skyGround = {0.55f, 0.40f, 0.28f, 1};
     return p;
@@ -168,7 +184,9 @@ LandscapePreset Harbour() {
     t.palette.high = {0.44f, 0.54f, 0.28f};
     t.palette.shore = {0.78f, 0.72f, 0.55f};
     t.palette.shoreBand = 4.0f;
-    p.waterColor = {0.70f, 0.88f, 1.0f, 0.82f};
+    t.palette.patch = {0.48f, 0.52f, 0.27f};
+    t.palette.patchAmount = 0.5f;
+    p.waterColor = {0.15f, 0.33f, 0.45f, 0.86f};
     PlacementRule warehouse = Rule(SceneryKind::Warehouse, 0.8f);
     warehouse.maxHeight = 7.0f;
     warehouse.maxSlopeDegrees = 8.0f;
@@ -197,7 +215,7 @@ LandscapePreset Harbour() {
     sign.faceRoad = true;
     p.scenery = {warehouse, house, sign, boat, palm, lamp, tree};
     p.fogColor = {0.76f, 0.84f, 0.90f, 1};
-    p.fogDensity = 0.003f;
+    p.fogDensity = 0.0022f;
     p.skyHorizon = {0.76f, 0.86f, 0.95f, 1};
     p.skyGround = {0.30f, 0.42f, 0.50f, 1};
     return p;
@@ -216,6 +234,8 @@ LandscapePreset CityRooftops() {
     t.palette.low = {0.34f, 0.34f, 0.36f};
     t.palette.high = {0.38f, 0.38f, 0.40f};
     t.palette.variation = 0.05f;
+    t.palette.patch = {0.27f, 0.27f, 0.29f};
+    t.palette.patchAmount = 0.6f;
     PlacementRule block = Rule(SceneryKind::CityBlock, 5.0f);
     block.gridSpacing = 48.0f;
     block.minRoadDistance = -60.0f;  // the road runs over the rooftops
@@ -234,23 +254,30 @@ LandscapePreset CityRooftops() {
     p.scenery = {block, lamp, tree};
     p.sceneryMargin = 200.0f;
     p.fogColor = {0.70f, 0.74f, 0.80f, 1};
-    p.fogDensity = 0.0036f;
+    p.fogDensity = 0.0026f;
     p.skyHorizon = {0.72f, 0.78f, 0.86f, 1};
     p.skyGround = {0.30f, 0.30f, 0.32f, 1};
     return p;
 }
 
-// The point of the box (grown by a margin) furthest from the road, and that distance.
-glm::vec3 WidestFreeGround(const RoadQuery& road, glm::vec2 lo, glm::vec2 hi) {
-    glm::vec3 best(0.5f * (lo + hi), 0.0f);
-    best = {best.x, best.y, 0.0f};
-    const int n = 24;
+// Where a lake of that radius lies beside the road and partly under it, so the road runs along
+// its shore: the candidate nearest the middle of the road's box whose distance to the road is
+// between a third and two thirds of the radius. The box's middle when there is none.
+glm::vec2 LakeBesideTheRoad(const RoadQuery& road, glm::vec2 lo, glm::vec2 hi, float radius) {
+    const glm::vec2 middle = 0.5f * (lo + hi);
+    glm::vec2 best = middle;
+    float bestScore = 1e30f;
+    const int n = 32;
     for (int j = 0; j <= n; ++j)
         for (int i = 0; i <= n; ++i) {
             glm::vec2 p = lo + (hi - lo) * glm::vec2(static_cast<float>(i), static_cast<float>(j)) / static_cast<float>(n);
             RoadNearest r = road ? road(p) : RoadNearest{};
-            float d = std::isfinite(r.distance) ? r.distance - r.halfWidth : 1e4f;
-            if (d > best.z) best = {p.x, p.y, d};
+            if (!std::isfinite(r.distance) || r.distance < radius * 0.35f || r.distance > radius * 0.7f) continue;
+            float score = glm::length(p - middle);
+            if (score < bestScore) {
+                bestScore = score;
+                best = p;
+            }
         }
     return best;
 }
@@ -292,9 +319,9 @@ Landscape::Landscape(LandscapePreset preset, RoadQuery road, glm::vec2 roadMin, 
     if (t.tilt != 0.0f && glm::dot(t.tiltDirection, t.tiltDirection) == 0.0f)
         t.tiltDirection = extent.x >= extent.y ? glm::vec2(0, 1) : glm::vec2(1, 0);
     if (preset_.lake) {
-        glm::vec3 spot = WidestFreeGround(road_, roadMin_ - glm::vec2(150.0f), roadMax_ + glm::vec2(150.0f));
-        float radius = glm::clamp(spot.z - 25.0f, 40.0f, 170.0f);
-        t.basins.push_back({{spot.x, spot.y}, {radius, radius * 0.75f}, 26.0f});
+        const float radius = 120.0f;
+        glm::vec2 at = LakeBesideTheRoad(road_, roadMin_ - glm::vec2(radius), roadMax_ + glm::vec2(radius), radius);
+        t.basins.push_back({at, {radius, radius * 0.7f}, 14.0f, t.waterLevel});
     }
     terrain_ = std::make_unique<Terrain>(t, road_);
 }
@@ -331,7 +358,7 @@ GameObject* Landscape::Build(Engine& engine, GameObject& parent) {
         GameObject* water = engine.CreateObject("Water", root);
         auto* mr = water->AddComponent<MeshRenderer>();
         mr->mesh = name;
-        mr->texture = "tex/water";
+        mr->texture = preset_.waterTexture;
         mr->color = preset_.waterColor;
         mr->castShadows = false;
     }
@@ -339,15 +366,31 @@ GameObject* Landscape::Build(Engine& engine, GameObject& parent) {
     return root;
 }
 
+namespace {
+
+// Each sky's look before any landscape tinted it, so that the next level's landscape starts again
+// from the sky the scene gave and not from the last level's tint.
+SkyLook UntintedLook(SkyMaterial& sky) {
+    static std::vector<std::pair<Ref<SkyMaterial>, SkyLook>> seen;
+    std::erase_if(seen, [](const auto& e) { return !e.first; });
+    for (const auto& [ref, look] : seen)
+        if (ref.get() == &sky) return look;
+    seen.emplace_back(&sky, sky.Look());
+    return sky.Look();
+}
+
+}  // namespace
+
 void Landscape::ApplyLook(SkyMaterial& sky) const {
-    const float share = sky.storm ? 0.3f : 0.6f;
+    const SkyLook base = UntintedLook(sky);
+    const float share = base.storm ? 0.3f : 0.6f;
     // The sky's own fog density says how thick the weather is; the landscape's says how far one
     // sees on a clear day there.
-    const float weather = sky.fogDensity / SkyLook{}.fogDensity;
-    sky.fogColor = Mix(sky.fogColor, preset_.fogColor, share);
+    const float weather = base.fogDensity / SkyLook{}.fogDensity;
+    sky.fogColor = Mix(base.fogColor, preset_.fogColor, share);
     sky.fogDensity = preset_.fogDensity * std::max(weather, 1.0f);
-    sky.horizon = Mix(sky.horizon, preset_.skyHorizon, share * 0.7f);
-    sky.ground = Mix(sky.ground, preset_.skyGround, share);
+    sky.horizon = Mix(base.horizon, preset_.skyHorizon, share * 0.7f);
+    sky.ground = Mix(base.ground, preset_.skyGround, share);
 }
 
 GameObject* BuildLandscape(Engine& engine, LandscapeKind kind, const RoadQuery& road, glm::vec2 roadMin,

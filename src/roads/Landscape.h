@@ -24,7 +24,11 @@ struct LandscapePreset {
     LandscapeKind kind = LandscapeKind::GreenHills;
     const char* name = "";
     TerrainParams terrain;                // its focus and centre are set from the road
-    std::string groundTexture = "tex/ground";
+    // The ground and the water are painted by their vertex colours alone unless these name a
+    // texture ("tex/ground", "tex/water"): a software rasteriser's anisotropic filtering over a
+    // whole landscape seen at a grazing angle costs seconds a frame.
+    std::string groundTexture;
+    std::string waterTexture;
     Color waterColor{0.25f, 0.45f, 0.55f, 0.78f};
     std::vector<PlacementRule> scenery;
     float sceneryMargin = 260.0f;         // scenery stands up to this far beyond the road's box
@@ -41,7 +45,7 @@ const char* LandscapeName(LandscapeKind kind);  // "hills", "mountains", "canyon
 
 struct LandscapeOptions {
     uint32_t seed = 1;
-    float margin = 700.0f;                // ground beyond the road's box, metres (the fog hides more)
+    float margin = 600.0f;                // ground beyond the road's box, metres (the fog hides more)
     std::string meshPrefix = "level/land/";  // made meshes are named under it, to be removed with the level
     bool scenery = true;
 };
@@ -74,7 +78,8 @@ public:
     GameObject* Build(Engine& engine, GameObject& parent);
 
     // Hands the landscape's haze to a sky: fog and ground colour, and the horizon tinted toward the
-    // fog. A stormy sky keeps its own darker fog, only tinted.
+    // fog. A stormy sky keeps its own darker fog, only tinted. Always from the sky's look before the
+    // first landscape tinted it, so levels of other landscapes can take turns on the same skies.
     void ApplyLook(SkyMaterial& sky) const;
 
 private:

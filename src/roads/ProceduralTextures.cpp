@@ -74,7 +74,10 @@ glm::vec3 Asphalt(Fields& f, int x, int y, int n) {
     if (slabs.f2 - slabs.f1 < 0.022f) v = glm::mix(v, 0.15f, cracked * 0.8f);
     // Oil and rubber darken the middle of the lane now and then.
     v -= 0.05f * glm::smoothstep(0.35f, 0.7f, f.Mid(x + n / 3, y + n / 7));
-    return {v, v, v * 1.04f};
+    // Light and neutral: the road's own colours give the asphalt its dark and the lines their white,
+    // this only the grain, wear and cracks over them.
+    v = 0.40f + 1.5f * v;
+    return {v, v, v};
 }
 
 glm::vec3 Concrete(Fields& f, int x, int y, int n) {
@@ -85,6 +88,7 @@ glm::vec3 Concrete(Fields& f, int x, int y, int n) {
     int half = n / 2;
     // Slab joints, centred on the texture's edges so the wrap falls inside one.
     if (((x + 1) % half) < 2 || ((y + 1) % half) < 2) v -= 0.12f;
+    v *= 1.35f;  // light, for walls and supports painted in their own colour
     return {v * 1.01f, v, v * 0.97f};
 }
 

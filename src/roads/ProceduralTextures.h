@@ -12,9 +12,9 @@ namespace sky {
 // "tex/sand", "tex/snow", "tex/water", "tex/brick", "tex/glass", and "tex/ground", a light detail
 // texture that the terrain's vertex colours tint. Each tiles without a seam: every noise in it wraps
 // over the texture's width, and large-scale variation breaks the repeat over a few metres.
-// They carry their own colour and multiply a material's colour, so a surface drawn with one keeps
-// a white material (asphalt is dark: a white marking painted in vertex colour on it stays grey;
-// draw markings untextured).
+// "tex/asphalt" and "tex/concrete" are light and neutral, to multiply the colours a road mesh is
+// painted with (dark asphalt, white lines, grey walls); the others carry their own colour, for a
+// white material.
 class ProceduralTextures {
 public:
     static const std::vector<std::string>& Names();

@@ -118,7 +118,7 @@ std::vector<SceneryPlacement> PlaceScenery(const Terrain& terrain, const RoadQue
                     if (glm::dot(g, g) > 1e-6f) facing = std::atan2(-g.x, -g.y) * kDegrees;
                 }
                 claims.Add(p, radius * rule.spacing);
-                out.push_back({rule.kind, v, {p.x, base, p.y}, facing, scale, radius, rule.castShadows});
+                out.push_back({rule.kind, v, {p.x, base, p.y}, facing, scale, radius, rule.castShadows, rule.tint});
                 placed = true;
             }
         }
@@ -140,6 +140,7 @@ int SpawnScenery(Engine& engine, GameObject& parent, const std::vector<SceneryPl
         auto* mr = obj->AddComponent<MeshRenderer>();
         mr->mesh = name;
         mr->castShadows = p.castShadows;
+        mr->color = p.tint;
         ++made;
     }
     return made;

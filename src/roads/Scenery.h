@@ -4,6 +4,7 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/core/Color.h"
 #include "roads/SceneryMeshes.h"
 #include "roads/Terrain.h"
 
@@ -30,6 +31,7 @@ struct PlacementRule {
     glm::vec2 gridOffset{0.5f, 0.5f};  // where in a grid cell: 0.5 its middle, near 0 by a crossing
     bool faceRoad = false;           // turned to face the nearest road (signs)
     bool castShadows = true;
+    Color tint{1, 1, 1, 1};          // multiplies the mesh's own paint (red desert rock)
 };
 
 struct SceneryPlacement {
@@ -40,6 +42,7 @@ struct SceneryPlacement {
     float scale = 1.0f;
     float radius = 1.0f;             // the footprint, scaled
     bool castShadows = true;
+    Color tint{1, 1, 1, 1};
 };
 
 struct SceneryArea {

@@ -170,18 +170,24 @@ void Conifer(Shapes& s, noise::Random& r, bool snowy) {
 }
 
 void Broadleaf(Shapes& s, noise::Random& r, uint32_t seed) {
-    float scale = r.Range(0.85f, 1.2f);
+    float scale = r.Range(0.9f, 1.2f);
     vec3 bark(0.33f, 0.24f, 0.16f);
-    s.Frustum({0, -0.4f, 0}, {0, 3.2f * scale, 0}, 0.32f * scale, 0.22f * scale, 6, bark, bark * 1.1f);
-    vec3 leaf = Jitter(r, vec3(0.20f, 0.38f, 0.13f), 0.15f);
-    s.Blob({0, 5.0f * scale, 0}, vec3(2.8f, 2.4f, 2.8f) * scale, leaf, seed, 0.25f);
-    int extra = 1 + r.Index(2);
-    for (int k = 0; k < extra; ++k) {
-        float a = r.Range(0.0f, 2.0f * kPi);
-        vec3 c(std::cos(a) * 1.6f * scale, r.Range(3.8f, 5.2f) * scale, std::sin(a) * 1.6f * scale);
-        s.Blob(c, vec3(1.8f, 1.6f, 1.8f) * scale, leaf * r.Range(0.9f, 1.15f), seed + 17u * static_cast<uint32_t>(k + 1),
-               0.3f);
+    float fork = 2.6f * scale;
+    s.Frustum({0, -0.4f, 0}, {0, fork, 0}, 0.38f * scale, 0.3f * scale, 6, bark, bark * 1.1f);
+    // Limbs from the fork up into the crown, so it reads as a tree and not a ball on a stick.
+    const int limbs = 3;
+    float turn = r.Range(0.0f, 2.0f * kPi);
+    vec3 leaf = Jitter(r, vec3(0.20f, 0.36f, 0.12f), 0.15f);
+    for (int k = 0; k < limbs; ++k) {
+        float a = turn + 2.0f * kPi * static_cast<float>(k) / limbs;
+        vec3 out(std::cos(a) * 2.0f * scale, fork + r.Range(1.6f, 2.4f) * scale, std::sin(a) * 2.0f * scale);
+        s.Frustum({0, fork - 0.2f, 0}, out, 0.22f * scale, 0.1f * scale, 4, bark, bark);
+        // A crown mass at the end of each limb, a little different in shade and size.
+        vec3 radii = vec3(r.Range(2.0f, 2.6f), r.Range(1.6f, 2.1f), r.Range(2.0f, 2.6f)) * scale;
+        s.Blob(out + vec3(0, 0.6f * scale, 0), radii, leaf * r.Range(0.85f, 1.15f), seed + 13u * static_cast<uint32_t>(k + 1),
+               0.35f, 0.45f);
     }
+    s.Blob({0, fork + 3.4f * scale, 0}, vec3(2.6f, 2.0f, 2.6f) * scale, leaf * 1.1f, seed, 0.3f, 0.5f);
 }
 
 void Palm(Shapes& s, noise::Random& r) {

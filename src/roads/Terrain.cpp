@@ -63,12 +63,15 @@ float Terrain::Shape(glm::vec2 p) const {
     if (tp.terraceStep > 0.0f) {
         float t = (h - tp.baseHeight) / tp.terraceStep;
         float f = t - std::floor(t);
-        h = tp.baseHeight + (std::floor(t) + glm::smoothstep(0.3f, 0.7f, f)) * tp.terraceStep;
+        h = tp.baseHeight + (std::floor(t) + glm::smoothstep(0.15f, 0.85f, f)) * tp.terraceStep;
     }
     for (const TerrainBasin& b : tp.basins) {
         glm::vec2 q = (p - b.center) / glm::max(b.radii, glm::vec2(1.0f));
         float r2 = glm::dot(q, q);
-        if (r2 < 1.0f) h -= b.depth * (1.0f - r2) * (1.0f - r2);
+        if (r2 >= 1.0f) continue;
+        float bowl = b.level - b.depth * (1.0f - r2);
+        // Banks that slope gently from the rim down to the water, not a crater's walls.
+        h = std::min(h, glm::mix(bowl, h, glm::smoothstep(0.35f, 1.0f, std::sqrt(r2))));
     }
     return h;
 }
@@ -296,6 +299,10 @@ MeshData Terrain::ChunkMesh(size_t index) const {
                                       0.0f, 1.0f);
             float mottle = noise::Fbm(p / 23.0f, 3, params_.seed + 31u);
             glm::vec3 col = glm::mix(pal.low, pal.high, glm::clamp(relief + 0.5f * mottle, 0.0f, 1.0f));
+            if (pal.patchAmount > 0.0f) {
+                float patches = noise::Fbm(p / 110.0f, 3, params_.seed + 41u);
+                col = glm::mix(col, pal.patch, glm::smoothstep(0.0f, 0.35f, patches) * pal.patchAmount);
+            }
             if (params_.water) {
                 float shore = 1.0f - glm::smoothstep(params_.waterLevel + pal.shoreBand * 0.5f,
                                                 params_.waterLevel + pal.shoreBand, h);

@@ -29,17 +29,21 @@ struct TerrainPalette {
     glm::vec3 rock{0.45f, 0.42f, 0.38f};   // steep faces
     glm::vec3 snow{0.93f, 0.95f, 0.98f};
     glm::vec3 shore{0.76f, 0.70f, 0.52f};  // a band just above the water
+    glm::vec3 patch{0.52f, 0.54f, 0.27f};  // broad patches across the low ground (dry meadow, scree)
+    float patchAmount = 0.0f;
     float rockSlope = 0.72f;               // normal.y below which the ground turns to rock
     float snowLine = 1e9f;                 // heights above it are snow (less on steep faces)
     float shoreBand = 2.5f;                // metres above the water that are beach
     float variation = 0.12f;               // noise in the colour, so wide slopes are not flat paint
 };
 
-// A round basin dug into the ground (a lake, a harbour's basin).
+// An oval bowl dug into the ground (a lake, a harbour's basin): at its middle `depth` metres
+// below `level`, rising to `level` near its rim, where it meets the ground around it.
 struct TerrainBasin {
     glm::vec2 center{0.0f};
     glm::vec2 radii{100.0f, 100.0f};
-    float depth = 12.0f;  // below the ground around it, at the middle
+    float depth = 12.0f;
+    float level = 0.0f;  // the water's level, for a lake
 };
 
 // A disc where the ground is made level, at the height it had in the middle: a support's foot,

@@ -11,17 +11,49 @@ TerrainRoadQuery::TerrainRoadQuery(const std::vector<glm::vec3>& points, float h
 TerrainRoadQuery::TerrainRoadQuery(const std::vector<glm::vec3>& points, const std::vector<float>& halfWidths,
                                    float reach)
     : reach_(reach) {
-    auto width = [&](size_t i) { return i < halfWidths.size() ? halfWidths[i] : (halfWidths.empty() ? 0.0f : halfWidths.back()); };
+    AddLine(points, halfWidths);
+    Index();
+}
+
+TerrainRoadQuery TerrainRoadQuery::FromStrips(const std::vector<RoadStrip>& roads, float step, float reach) {
+    TerrainRoadQuery q;
+    q.reach_ = reach;
+    step = std::max(step, 0.5f);
+    for (const RoadStrip& road : roads) {
+        const float length = road.path.length();
+        const int n = std::max(1, static_cast<int>(std::ceil(length / step)));
+        std::vector<glm::vec3> points;
+        std::vector<float> widths;
+        for (int i = 0; i <= n; ++i) {
+            float s = length * static_cast<float>(i) / static_cast<float>(n);
+            points.push_back(road.path.PositionAt(s));
+            // Past the last section (a path a little longer than its pieces) keep the last width.
+            float half = 0.5f * road.WidthAt(s);
+            widths.push_back(half > 0.0f || widths.empty() ? half : widths.back());
+        }
+        q.AddLine(points, widths);
+    }
+    q.Index();
+    return q;
+}
+
+void TerrainRoadQuery::AddLine(const std::vector<glm::vec3>& points, const std::vector<float>& halfWidths) {
+    auto width = [&](size_t i) {
+        return i < halfWidths.size() ? halfWidths[i] : (halfWidths.empty() ? 0.0f : halfWidths.back());
+    };
     for (size_t i = 0; i + 1 < points.size(); ++i) segments_.push_back({points[i], points[i + 1], width(i), width(i + 1)});
     if (points.size() == 1) segments_.push_back({points[0], points[0], width(0), width(0)});
+}
+
+void TerrainRoadQuery::Index() {
     if (segments_.empty()) return;
-    min_ = max_ = glm::vec2(points[0].x, points[0].z);
-    for (const glm::vec3& p : points) {
-        min_ = glm::min(min_, glm::vec2(p.x, p.z));
-        max_ = glm::max(max_, glm::vec2(p.x, p.z));
-    }
-    // Buckets cover the road's box grown by the reach; each lists the segments that come within
-    // one bucket's diagonal, so a search ring by ring can stop at the first hit ring plus one.
+    min_ = max_ = glm::vec2(segments_[0].a.x, segments_[0].a.z);
+    for (const Segment& sg : segments_)
+        for (const glm::vec3& p : {sg.a, sg.b}) {
+            min_ = glm::min(min_, glm::vec2(p.x, p.z));
+            max_ = glm::max(max_, glm::vec2(p.x, p.z));
+        }
+    // Buckets cover the roads' box grown by the reach; each lists the segments whose box touches it.
     glm::vec2 lo = min_ - glm::vec2(reach_), hi = max_ + glm::vec2(reach_);
     dims_ = glm::ivec2(glm::ceil((hi - lo) / bucket_)) + 1;
     buckets_.assign(static_cast<size_t>(dims_.x * dims_.y), {});

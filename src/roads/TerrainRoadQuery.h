@@ -3,6 +3,7 @@
 
 #include <glm/glm.hpp>
 
+#include "roads/RoadStrip.h"
 #include "roads/Terrain.h"
 
 namespace sky {
@@ -16,6 +17,9 @@ public:
     TerrainRoadQuery(const std::vector<glm::vec3>& points, const std::vector<float>& halfWidths, float reach = 400.0f);
     // One half width for the whole road.
     TerrainRoadQuery(const std::vector<glm::vec3>& points, float halfWidth, float reach = 400.0f);
+    // Every road of a level (the track and the arms of its crossings), their centre lines sampled
+    // every `step` metres with their widths. Gaps count as road: the ground stays clear under a jump.
+    static TerrainRoadQuery FromStrips(const std::vector<RoadStrip>& roads, float step = 4.0f, float reach = 400.0f);
 
     RoadNearest operator()(glm::vec2 xz) const;
     // The extent of the road seen from above, for TerrainParams' focus rectangle.
@@ -23,6 +27,10 @@ public:
     glm::vec2 boundsMax() const { return max_; }
 
 private:
+    TerrainRoadQuery() = default;
+    void AddLine(const std::vector<glm::vec3>& points, const std::vector<float>& halfWidths);
+    void Index();  // the buckets, once every line is in
+
     struct Segment {
         glm::vec3 a, b;
         float wa, wb;

@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/render/MeshLibrary.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/SkyMaterial.h"
 #include "engine/render/TextureLibrary.h"
 #include "roads/Landscape.h"
 #include "roads/TerrainRoadQuery.h"
@@ -40,11 +41,15 @@ TEST(Landscape, EachOfTheFiveBuildsGroundWaterAndSceneryAroundTheRoad) {
         for (const auto& chunk : ground->children()) {
             auto* mr = chunk->GetComponent<MeshRenderer>();
             ASSERT_NE(engine.meshes().Find(mr->mesh), nullptr) << mr->mesh;
-            EXPECT_NE(engine.textures().Find(mr->texture), nullptr) << mr->texture;
+            if (!mr->texture.empty()) {
+                EXPECT_NE(engine.textures().Find(mr->texture), nullptr) << mr->texture;
+            }
         }
         GameObject* water = root->Find("Water");
         EXPECT_EQ(water != nullptr, land.preset().terrain.water);
-        if (water) EXPECT_LT(water->GetComponent<MeshRenderer>()->color.a, 1.0f);
+        if (water) {
+            EXPECT_LT(water->GetComponent<MeshRenderer>()->color.a, 1.0f);
+        }
         EXPECT_GT(root->Find("Scenery")->childCount(), 40);
 
         // The ground keeps clear of the road all along it, and the road's box is covered.
@@ -71,6 +76,26 @@ TEST(Landscape, TheSameSeedBuildsTheSameLand) {
     EXPECT_NE(a.GroundHeight(120, 80), c.GroundHeight(120, 80));
     ASSERT_EQ(a.Placements().size(), b.Placements().size());
     EXPECT_EQ(a.Placements().back().position, b.Placements().back().position);
+}
+
+TEST(Landscape, EachLandscapeTintsTheSkyFromItsOwnLookNotTheLastLevels) {
+    TerrainRoadQuery road(Track(), 5.0f);
+    Engine engine{EngineOptions{}};
+    auto* storm = engine.CreateObject("Sky3")->AddComponent<SkyMaterial>();
+    storm->storm = true;
+    storm->fogDensity = 0.009f;
+    storm->fogColor = {0.37f, 0.40f, 0.45f, 1};
+    Landscape canyon(LandscapeKind::DesertCanyon, std::cref(road), road.boundsMin(), road.boundsMax());
+    Landscape city(LandscapeKind::CityRooftops, std::cref(road), road.boundsMin(), road.boundsMax());
+    canyon.ApplyLook(*storm);
+    const SkyLook first = storm->Look();
+    EXPECT_GT(first.fogDensity, canyon.preset().fogDensity) << "rain keeps its thicker air";
+    city.ApplyLook(*storm);
+    canyon.ApplyLook(*storm);
+    canyon.ApplyLook(*storm);
+    EXPECT_FLOAT_EQ(storm->fogDensity, first.fogDensity);
+    EXPECT_EQ(storm->fogColor, first.fogColor);
+    EXPECT_EQ(storm->horizon, first.horizon);
 }
 
 }  // namespace

@@ -196,5 +196,35 @@ TEST(TerrainRoadQuery, FindsTheNearestSegmentLikeASearchOfAllOfThem) {
     EXPECT_TRUE(std::isinf(TerrainRoadQuery({}, 3.0f)({0, 0}).distance));
 }
 
+TEST(TerrainRoadQuery, TakesEveryRoadOfALevelWithItsWidths) {
+    // A climbing main road that narrows, and a crossing arm over it at 40 m.
+    RoadStrip main;
+    main.path = Spline({0, 30, 0});
+    main.path.LineTo({0, 40, 200});
+    main.sections = {{0, 100, 12, 12}, {100, 200, 12, 6}};
+    RoadStrip arm;
+    arm.path = Spline({-100, 40, 150});
+    arm.path.LineTo({100, 40, 150});
+    arm.sections = {{0, 200, 8, 8}};
+    TerrainRoadQuery road = TerrainRoadQuery::FromStrips({main, arm});
+    struct Case {
+        glm::vec2 at;
+        float distance, height, halfWidth;
+    } cases[] = {
+        {{20, 50}, 20, 32.5f, 6},       // beside the wide start
+        {{-3, 200}, 3, 40, 3},          // the narrow end
+        {{-60, 160}, 10, 40, 4},        // beside the arm
+        {{-20, 100}, 20, 35, 6},
+    };
+    for (const Case& c : cases) {
+        RoadNearest r = road(c.at);
+        EXPECT_NEAR(r.distance, c.distance, 0.05f) << c.at.x << "," << c.at.y;
+        EXPECT_NEAR(r.height, c.height, 0.05f);
+        EXPECT_NEAR(r.halfWidth, c.halfWidth, 0.15f);
+    }
+    EXPECT_FLOAT_EQ(road.boundsMin().x, -100.0f);
+    EXPECT_FLOAT_EQ(road.boundsMax().y, 200.0f);
+}
+
 }  // namespace
 }  // namespace sky
