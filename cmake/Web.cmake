@@ -27,9 +27,9 @@ set(TINYGLTF_INCLUDE_DIR "${host_headers}")
 web_library(PkgConfig::SDL2 INCLUDE "${p}/include/SDL2" LIBS "${p}/lib/libSDL2.a")
 web_library(PkgConfig::EPOXY)  # WebGL 2 comes with the browser
 web_library(PkgConfig::BULLET INCLUDE "${p}/include/bullet"
-            LIBS "${p}/lib/libBulletDynamics.a;${p}/lib/libBulletCollision.a;${p}/lib/libLinearMath.a")
+            LIBS ${p}/lib/libBulletDynamics.a ${p}/lib/libBulletCollision.a ${p}/lib/libLinearMath.a)
 web_library(PkgConfig::SQLITE3 INCLUDE "${p}/include" LIBS "${p}/lib/libsqlite3.a")
-web_library(PkgConfig::FREETYPE INCLUDE "${p}/include/freetype2" LIBS "${p}/lib/libfreetype.a;${p}/lib/libz.a")
+web_library(PkgConfig::FREETYPE INCLUDE "${p}/include/freetype2" LIBS ${p}/lib/libfreetype.a ${p}/lib/libz.a)
 web_library(ZLIB::ZLIB INCLUDE "${p}/include" LIBS "${p}/lib/libz.a")
 web_library(nlohmann_json::nlohmann_json INCLUDE "${host_headers}")
 web_library(Threads::Threads)

@@ -8,6 +8,9 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include "app/GlDriverPreload.h"
 #include "app/WindowManagerProbe.h"
@@ -78,6 +81,9 @@ double MillisecondsSinceBoot() {
 }
 
 double MillisecondsSinceProcessStart() {
+#ifdef __EMSCRIPTEN__
+    return emscripten_get_now();  // since the page's navigation began: the browser's process start
+#endif
     std::ifstream in("/proc/self/stat");
     std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // Field 2 (the command) may hold spaces and parentheses; the fields after it follow the last ')'.

@@ -8,12 +8,21 @@
 #include <string>
 #include <vector>
 
+#include "app/Demo.h"
 #include "app/GameSession.h"
 #include "app/ScriptRunner.h"
 #include "backends/web/WebPlatform.h"
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/PreferenceStore.h"
+#include "engine/platform/Screen.h"
+#include "engine/ui/UiSystem.h"
+#include "gameplay/Player.h"
+#include "vehicle/OnScreenControls.h"
+#include "vehicle/VehicleController.h"
+
+extern "C" void skybus_keep_dyncall();  // web/skybus-library.js
 
 namespace sky {
 namespace {
@@ -85,6 +94,9 @@ EMSCRIPTEN_KEEPALIVE void skybus_begin() {
         return;
     }
     InstallWebPlatform(g.session->engine());
+    // A phone's browser: the on-screen pedals show from the first level on, before any touch.
+    if (EM_ASM_INT({ return navigator.maxTouchPoints > 0 || matchMedia("(pointer: coarse)").matches; }))
+        SetTouchInUse(true);
     if (!g.session->Start("Loading")) {
         Log("skybus: " + g.session->error());
         return;
@@ -107,6 +119,12 @@ EMSCRIPTEN_KEEPALIVE int skybus_run_script(const char* text) {
     }
     g.scriptStatus = "running";
     return 1;
+}
+
+// The desktop's --demo session, for `make web-demo` and the browser test.
+EMSCRIPTEN_KEEPALIVE const char* skybus_demo_script() {
+    static const std::string text = sky::DemoScript();
+    return text.c_str();
 }
 
 // "none", "running", "passed" or "failed: <line and reason>".
@@ -148,9 +166,43 @@ EMSCRIPTEN_KEEPALIVE const char* skybus_pref(const char* key) {
     return g.answer.c_str();
 }
 
+// Where an object of the interface sits, in the canvas's pixels: "x y" for its centre, "" when it
+// is missing or hidden. The touch test puts its fingers there.
+EMSCRIPTEN_KEEPALIVE const char* skybus_object_center(const char* path) {
+    using namespace sky;
+    WebGame& g = Game();
+    g.answer.clear();
+    if (!g.session || !g.session->ok()) return g.answer.c_str();
+    Engine& engine = g.session->engine();
+    if (GameObject* o = engine.FindPath(path); o && o->activeInHierarchy()) {
+        const glm::vec2 c = engine.ui().ScreenCenter(*o);
+        g.answer = std::to_string(c.x) + " " + std::to_string(c.y);
+    }
+    return g.answer.c_str();
+}
+
+// The player bus as the touch test sees it: "speed-km/h steer-degrees", "" without one.
+EMSCRIPTEN_KEEPALIVE const char* skybus_bus_state() {
+    using namespace sky;
+    WebGame& g = Game();
+    g.answer.clear();
+    if (Player* player = Player::Instance.get())
+        if (auto* v = player->gameObject().GetComponent<VehicleController>())
+            g.answer = std::to_string(v->speedKmh()) + " " + std::to_string(v->steerAngle());
+    return g.answer.c_str();
+}
+
+// The quality level as the settings page sets it, for the frame-time figures of each level.
+EMSCRIPTEN_KEEPALIVE void skybus_set_quality(int level) {
+    using namespace sky;
+    WebGame& g = Game();
+    if (g.session && g.session->ok() && level >= 0 && level <= 2) g.session->engine().screen().SetQualityLevel(level);
+}
+
 }  // extern "C"
 
 int main() {
+    skybus_keep_dyncall();
     // The data folder lives in IndexedDB: copy it in first, then start the game.
     EM_ASM({
         FS.mkdir("/skybus");
