@@ -136,7 +136,10 @@ async function main() {
     check(await page.evaluate(() => window.skybus.storedValue("Level1EarnedStars")) === "3", "the store holds level 1's three stars");
     if (demoOnly) return;
 
-    // Closing the tab keeps what was committed.
+    // Closing the tab keeps what was committed. The page comes back as on a phone: a touch
+    // screen, whose browser sends touches.
+    const cdp = await page.target().createCDPSession();
+    await cdp.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
     const again = await load(page, url);
     console.log(`after a reload, first frame ${again.toFixed(0)} ms after navigation`);
     await waitFor(page, () => window.skybus.storedValue("Level1EarnedStars"), 30, "the store").catch(() => "");
@@ -147,13 +150,9 @@ async function main() {
     // desktop browser shows the pedals once it is touched, as the desktop game does.
     const toLevel = await runScript(page, "waitfor scene MainMenu 30\nexpect pref Level2IsLocked 0\n" + toMenu.split("\n").slice(1).join("\n"), 120);
     check(toLevel === "passed", "the menus lead back to level 1 after the reload (" + toLevel + ")");
-    const cdp = await page.target().createCDPSession();
-    await touch(cdp, "touchStart", [{ x: 640, y: 300, id: 7 }]);
-    await touch(cdp, "touchEnd", []);
-    await sleep(500);
-    const gas = await centre(page, "PlayCanvas/PlayPanel/DrivingControls/Accelerate");
-    const right = await centre(page, "PlayCanvas/PlayPanel/DrivingControls/TouchButtons/Right");
-    if (check(gas && right, "the on-screen pedal and arrow are shown")) {
+    const gas = await centre(page, "PlayCanvas/PlayPanel/DrivingControls/Controls/Accelerate");
+    const right = await centre(page, "PlayCanvas/PlayPanel/DrivingControls/Controls/TouchButtons/Right");
+    if (check(gas && right, "on a touch screen the on-screen pedal and arrow are shown")) {
       const before = await page.evaluate(() => window.skybus.busState());
       await touch(cdp, "touchStart", [{ x: gas.x, y: gas.y, id: 1 }]);
       await touch(cdp, "touchStart", [{ x: gas.x, y: gas.y, id: 1 }, { x: right.x, y: right.y, id: 2 }]);
