@@ -6,7 +6,7 @@ JOBS   ?= $(shell nproc)
 # The build tool under cmake would otherwise name every folder it enters and leaves.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: help setup build play test test-asan check sanitize fuzz soak demo bench bench-peers clean
+.PHONY: help setup build play test test-asan check sanitize fuzz soak demo bench bench-peers clean web web-demo
 
 help:
 	@echo "make play       build what is missing and start the game"
@@ -17,6 +17,8 @@ help:
 	@echo "make demo       the built-in demo session in a virtual window, screenshots in out/demo/"
 	@echo "make bench      the benchmarks"
 	@echo "make bench-peers  skybus beside a peer game (installed from Debian if missing), interleaved"
+	@echo "make web        the browser version, served on http://127.0.0.1:$(WEB_PORT)/"
+	@echo "make web-demo   the demo in headless Chromium, screenshots in out/web-test/"
 	@echo "make clean      remove the build folders"
 
 setup:
@@ -69,6 +71,16 @@ bench: setup
 bench-peers: setup
 	@scripts/setup --packages-only --list scripts/packages-peers.txt
 	@xvfb-run -a -s "-screen 0 1280x720x24" $(BUILD)/bench/bench_peers
+
+WEB_PORT ?= 8080
+
+web:
+	@scripts/web-build
+	@echo "skybus in the browser: http://127.0.0.1:$(WEB_PORT)/index.html (Ctrl+C stops)"
+	@python3 -m http.server --bind 127.0.0.1 --directory build/web $(WEB_PORT)
+
+web-demo:
+	@web/test/run --demo-only
 
 clean:
 	rm -rf build

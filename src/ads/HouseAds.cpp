@@ -1,9 +1,11 @@
 #include "ads/HouseAds.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -54,8 +56,19 @@ namespace {
 template <class T>
 bool ParseNumber(std::string_view text, T& out) {
     if (text.empty()) return false;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return ec == std::errc() && end == text.data() + text.size();
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 17000
+    // The browser build's C++ library reads only integers with from_chars.
+    if constexpr (std::is_floating_point_v<T>) {
+        const std::string copy(text);
+        char* end = nullptr;
+        out = static_cast<T>(std::strtod(copy.c_str(), &end));
+        return end == copy.c_str() + copy.size() && !std::isspace(static_cast<unsigned char>(copy[0]));
+    } else
+#endif
+    {
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+        return ec == std::errc() && end == text.data() + text.size();
+    }
 }
 
 }  // namespace

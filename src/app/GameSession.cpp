@@ -14,6 +14,7 @@
 #include "engine/platform/DataFolderLock.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/PreferenceStore.h"
+#include "engine/platform/Threads.h"
 #include "engine/time/DateTime.h"
 #include "engine/time/DeviceClock.h"
 
@@ -71,7 +72,7 @@ GameSession::GameSession(SessionOptions options) : options_(std::move(options)) 
     // takes the store over before the first scene loads; a folder that cannot be used is still
     // reported before the game starts.
     std::string storeError;
-    auto storeOpening = std::async(options_.headless ? std::launch::deferred : std::launch::async,
+    auto storeOpening = std::async(options_.headless || !kHaveThreads ? std::launch::deferred : std::launch::async,
                                    [this, &storeError] { return OpenPreferenceStore(dataDir_, &storeError); });
     PrepareFrontend(options_.headless);  // after the threads above: see DesktopWindow::Prepare
 

@@ -1,5 +1,13 @@
 #include "app/GlDriverPreload.h"
 
+#ifdef __EMSCRIPTEN__
+// The browser has its WebGL ready before the page runs any code.
+namespace sky {
+void PreloadGlDriver() {}
+void WaitForGlDriver() {}
+}  // namespace sky
+#else
+
 #include <climits>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -101,3 +109,4 @@ void WaitForGlDriver() {
 }
 
 }  // namespace sky
+#endif

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
-#include <epoxy/gl.h>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include "app/GlDriverPreload.h"
 #include "app/WindowManagerProbe.h"
@@ -16,6 +18,7 @@
 #include "engine/platform/Log.h"
 #include "engine/platform/PreferenceStore.h"
 #include "engine/platform/Screen.h"
+#include "engine/render/GlApi.h"
 #include "engine/render/GlRenderer.h"
 #include "engine/render/UiPainter.h"
 #include "engine/time/DeviceClock.h"
@@ -78,6 +81,9 @@ double MillisecondsSinceBoot() {
 }
 
 double MillisecondsSinceProcessStart() {
+#ifdef __EMSCRIPTEN__
+    return emscripten_get_now();  // since the page's navigation began: the browser's process start
+#endif
     std::ifstream in("/proc/self/stat");
     std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // Field 2 (the command) may hold spaces and parentheses; the fields after it follow the last ')'.
@@ -140,9 +146,16 @@ bool DesktopWindow::Open(Engine& engine, std::string* error, const WindowOptions
     controllersPending_ = true;
 
     SDL_GL_ResetAttributes();
+#ifdef __EMSCRIPTEN__
+    // WebGL 2, which is OpenGL ES 3.0.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+#endif
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
@@ -162,7 +175,9 @@ bool DesktopWindow::Open(Engine& engine, std::string* error, const WindowOptions
     context_ = SDL_GL_CreateContext(window_);
     if (!context_) return fail(std::string("no OpenGL 3.3 core context: ") + SDL_GetError());
     SDL_GL_MakeCurrent(window_, context_);
+#ifndef __EMSCRIPTEN__
     if (epoxy_gl_version() < 33) return fail("OpenGL 3.3 is not available");
+#endif
 
     vsync_ = options.vsync && SDL_GL_SetSwapInterval(1) == 0;
     if (!options.vsync) SDL_GL_SetSwapInterval(0);
@@ -172,6 +187,9 @@ bool DesktopWindow::Open(Engine& engine, std::string* error, const WindowOptions
     SDL_DisplayMode mode;
     int refresh = SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window_), &mode) == 0 ? mode.refresh_rate : 0;
     capFps_ = vsync_ ? std::max(refresh, 60) : 60.0;
+#ifdef __EMSCRIPTEN__
+    capFps_ = 0.0;  // the browser calls each frame at the display's rate; sleeping would spin
+#endif
 
     renderer_ = std::make_unique<GlRenderer>();
     std::string why;

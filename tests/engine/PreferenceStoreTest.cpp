@@ -810,3 +810,43 @@ TEST_F(PreferenceStoreTest, ALockHeldByAnotherProgramDelaysSavesWithoutWaiting) 
 
 }  // namespace
 }  // namespace sky
+
+namespace sky {
+namespace {
+
+// The browser copies the file to lasting storage whenever the listener fires: it must fire after
+// every commit that reached the file, and only then.
+TEST(PreferenceStoreCommitListener, FiresAfterEachWriteThatReachedTheFile) {
+    TempDir dir;
+    PreferenceStore store(dir.path() / kPreferenceFileName);
+    int commits = 0;
+    store.SetCommitListener([&] { ++commits; });
+    EXPECT_TRUE(store.Save());
+    EXPECT_EQ(commits, 0) << "nothing changed, nothing written";
+    store.SetInt("Curreny", 250);
+    EXPECT_TRUE(store.Save());
+    EXPECT_EQ(commits, 1);
+    store.SetString("name", "bus");
+    EXPECT_TRUE(store.SaveWaiting(std::chrono::milliseconds(10)));
+    EXPECT_TRUE(store.Checkpoint());
+    EXPECT_EQ(commits, 3) << "the quit path's save and the checkpoint both change the files";
+
+    // A save that another program's lock turned away is no commit.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((dir.path() / kPreferenceFileName).c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    store.SetInt("Curreny", 300);
+    EXPECT_FALSE(store.Save());
+    EXPECT_EQ(commits, 3);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    PreferenceStore memory;
+    memory.SetCommitListener([&] { ++commits; });
+    memory.SetInt("Curreny", 1);
+    memory.Save();
+    EXPECT_EQ(commits, 3) << "the in-memory store has no file to hand on";
+}
+
+}  // namespace
+}  // namespace sky

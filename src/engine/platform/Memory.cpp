@@ -27,16 +27,21 @@ Usage Current() {
     return u;
 }
 
+// The tuning is glibc's; the browser's allocator has one arena and gives nothing back anyway.
 void TuneAllocator() {
+#ifdef __GLIBC__
     mallopt(M_ARENA_MAX, 2);
     // Setting the threshold also stops glibc from raising it (and the trim threshold with it) each
     // time a large block is freed.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
 }
 
 size_t ReleaseIdle() {
     const size_t before = Current().resident;
+#ifdef __GLIBC__
     malloc_trim(0);
+#endif
     const size_t after = Current().resident;
     return before > after ? before - after : 0;
 }

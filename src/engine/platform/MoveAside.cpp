@@ -21,8 +21,12 @@ std::string UtcStamp() {
 }
 
 bool RenameNoReplace(const fs::path& from, const fs::path& to, std::string* why) {
+#ifdef RENAME_NOREPLACE
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
     int err = errno;
+#else
+    int err = ENOSYS;  // the browser's file system: no such call
+#endif
     if (err == EINVAL || err == ENOSYS) {
         // A file system without the flag: a check first leaves only a tiny window, and the
         // names are ours and stamped, so nobody else is racing for them.

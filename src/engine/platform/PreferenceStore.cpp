@@ -830,16 +830,26 @@ void PreferenceStore::DeleteKey(const std::string& key) {
     impl_->dirty.insert(key);
 }
 
-bool PreferenceStore::Save() { return impl_->Save(); }
+bool PreferenceStore::Save() {
+    const bool changes = !impl_->dirty.empty();
+    return Committed(impl_->Save(), changes);
+}
+
+bool PreferenceStore::Committed(bool ok, bool wrote) {
+    // Only a store on a file that took a write has anything to hand on.
+    if (ok && wrote && onCommit_ && impl_->db) onCommit_();
+    return ok;
+}
 
 void PreferenceStore::RetryFailedSave() {
     if (!impl_->lastSaveFailed || impl_->dirty.empty() || !impl_->db) return;
     if (std::chrono::steady_clock::now() - impl_->lastAttempt < kRetryInterval) return;
-    impl_->Save();
+    Committed(impl_->Save(), true);
 }
 
 bool PreferenceStore::SaveWaiting(std::chrono::milliseconds patience) {
-    return impl_->SavePatiently(static_cast<int>(patience.count()));
+    const bool changes = !impl_->dirty.empty();
+    return Committed(impl_->SavePatiently(static_cast<int>(patience.count())), changes);
 }
 
 std::vector<std::string> PreferenceStore::UnsavedKeys() const {
@@ -892,7 +902,7 @@ bool PreferenceStore::ReadCommitted(const std::string& key, std::optional<Stored
     *out = std::move(sv);
     return true;
 }
-bool PreferenceStore::Checkpoint() { return impl_->Checkpoint(SQLITE_CHECKPOINT_TRUNCATE); }
+bool PreferenceStore::Checkpoint() { return Committed(impl_->Checkpoint(SQLITE_CHECKPOINT_TRUNCATE), true); }
 bool PreferenceStore::IsPersistent() const { return impl_->db != nullptr; }
 const std::string& PreferenceStore::OpenError() const { return impl_->openError; }
 const fs::path& PreferenceStore::File() const { return impl_->file; }

@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,6 +66,9 @@ public:
     // Save() never stalls a frame; the engine calls this where a pause is invisible (scene loads,
     // quit). False only when the database refused.
     bool Checkpoint();
+    // Called after each save or checkpoint that went through: the browser copies the file to its
+    // persistent storage there, so what the game committed survives a closed tab.
+    void SetCommitListener(std::function<void()> listener) { onCommit_ = std::move(listener); }
 
     // True when backed by a file that opened; false for the in-memory store and for a file that
     // could not be opened at all (then every Save() fails and OpenError() says why).
@@ -74,8 +78,11 @@ public:
     bool HasUnsavedChanges() const;
 
 private:
+    bool Committed(bool ok, bool wrote);
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
+    std::function<void()> onCommit_;
 };
 
 // $XDG_DATA_HOME/skybus, else $HOME/.local/share/skybus; empty when neither can be found.

@@ -3,6 +3,12 @@
 // WebGL 2 (OpenGL ES 3.0) in the browser. Only the GL target includes this.
 #ifdef __EMSCRIPTEN__
 #include <GLES3/gl3.h>
+#include <GLES2/gl2ext.h>  // the anisotropic filtering names
+// The desktop calls the ES 3.0 subset lacks. Multisampled textures stay unused in the browser
+// (the renderer finds no samples there); one draw buffer is what glDrawBuffers names.
+#define GL_TEXTURE_2D_MULTISAMPLE 0x9100
+inline void glTexImage2DMultisample(GLenum, GLsizei, GLenum, GLsizei, GLsizei, GLboolean) {}
+inline void glDrawBuffer(GLenum buffer) { glDrawBuffers(1, &buffer); }
 #else
 #include <epoxy/gl.h>
 #endif

@@ -560,6 +560,9 @@ bool GlRenderer::Init(std::string* error) {
     for (int k = 0; k < kMeshKinds; ++k) UploadMesh(meshes_[static_cast<size_t>(k)], BuildPrimitive(static_cast<PrimitiveMesh>(k)));
     glGenVertexArrays(1, &emptyVao_);
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
+#ifdef __EMSCRIPTEN__
+    maxSamples_ = 0;  // WebGL 2 has no multisampled textures for the sky pass to read from
+#else
     if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
         epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic")) {
         GLfloat most = 0.0f;
@@ -567,6 +570,7 @@ bool GlRenderer::Init(std::string* error) {
         // A software rasteriser pays for every extra tap: 4 keeps a road sharp to the horizon.
         anisotropy_ = std::min(most, 4.0f);
     }
+#endif
 
     ui_ = std::make_unique<UiPainter>();
     if (!ui_->Init(error)) return false;
@@ -1488,7 +1492,15 @@ void GlRenderer::CaptureIfRequested() {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
+#ifdef __EMSCRIPTEN__
+    // WebGL reads only four bytes a pixel; the writer takes three.
+    std::vector<uint8_t> rgba(static_cast<size_t>(width_) * height_ * 4);
+    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    for (size_t i = 0, n = static_cast<size_t>(width_) * height_; i < n; ++i)
+        for (size_t c = 0; c < 3; ++c) pixels[3 * i + c] = rgba[4 * i + c];
+#else
     glReadPixels(0, 0, width_, height_, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+#endif
     for (size_t i = 0; i < pendingShots_.size(); ++i) {
         auto copy = i + 1 == pendingShots_.size() ? std::move(pixels) : pixels;
         writer_.Enqueue(pendingShots_[i], width_, height_, std::move(copy));

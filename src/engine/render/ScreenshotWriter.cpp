@@ -228,8 +228,12 @@ bool ScreenshotWriter::Write(const Job& job, std::string* why) {
         const std::string target = job.file.string();
         if (lstat(target.c_str(), &st) != 0) {
             // Nothing there: put ours in place without ever replacing what may appear meanwhile.
+#ifdef RENAME_NOREPLACE
             ok = renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0;
             if (!ok && errno == EINVAL) ok = link(tmp.c_str(), target.c_str()) == 0;  // no renameat2 here
+#else
+            ok = std::rename(tmp.c_str(), target.c_str()) == 0;  // the page's own memory: nobody races
+#endif
             if (ok) ::unlink(tmp.c_str());
             else *why = std::string("cannot put it in place: ") + std::strerror(errno);
         } else if (S_ISREG(st.st_mode) && IsOwnScreenshot(target)) {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "engine/platform/Threads.h"
 #include "engine/render/GlUtil.h"
 
 namespace sky {
@@ -255,7 +256,7 @@ std::future<std::unique_ptr<FontAtlas>> preloaded;
 void UiPainter::PreloadFont() {
     std::lock_guard<std::mutex> lock(preloadMutex);
     if (preloaded.valid()) return;
-    preloaded = std::async(std::launch::async, [] {
+    preloaded = std::async(kHaveThreads ? std::launch::async : std::launch::deferred, [] {
         auto font = std::make_unique<FontAtlas>();
         // Failing here is left to Init, which loads again and reports why. Glyphs are not made
         // ahead: which sizes the first screen needs depends on the window.

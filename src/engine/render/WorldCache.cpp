@@ -10,6 +10,11 @@ WorldCache::~WorldCache() {
 }
 
 bool WorldCache::Fresh(const Camera* camera, int width, int height, int quality, double now) const {
+#ifdef __EMSCRIPTEN__
+    // WebGL's copy back into the page's canvas comes out black here, so the browser draws the
+    // world every frame; only the home page's slowly turning view is cached anyway.
+    return false;
+#endif
     if (!camera || camera != camera_ || camera->redrawsPerSecond <= 0.0f) return false;
     if (width != width_ || height != height_ || quality != quality_) return false;
     const double age = now - drawnAt_;

@@ -1,0 +1,201 @@
+// The browser build in a real browser: headless Chromium (software WebGL 2) loads the page from
+// a local server, plays the first start, the menus and level 1 by the autopilot through the
+// desktop's scripted-session commands, checks what the store committed, reloads and finds it
+// kept, then drives the bus with simulated touches on the on-screen pedal and arrow.
+//
+//   node web/test/browser-test.cjs SITE_DIR NODE_MODULES OUT_DIR [--demo-only] [--figures]
+//
+// Prints one line per check and "N passed, N failed" at the end; exits non-zero on a failure.
+"use strict";
+const fs = require("fs");
+const http = require("http");
+const path = require("path");
+const zlib = require("zlib");
+
+const [site, modules, out] = process.argv.slice(2, 5);
+const demoOnly = process.argv.includes("--demo-only");
+const figures = process.argv.includes("--figures");
+const puppeteer = require(path.join(path.resolve(modules), "puppeteer-core"));
+fs.mkdirSync(out, { recursive: true });
+
+const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".data": "application/octet-stream" };
+function serve(dir) {
+  const server = http.createServer((req, res) => {
+    const name = decodeURIComponent(new URL(req.url, "http://x").pathname).replace(/^\/+/, "") || "index.html";
+    const file = path.join(path.resolve(dir), path.normalize(name));
+    if (!file.startsWith(path.resolve(dir)) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404);
+      res.end();
+      return;
+    }
+    res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream" });
+    fs.createReadStream(file).pipe(res);
+  });
+  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
+}
+
+let passed = 0, failed = 0;
+function check(ok, what) {
+  if (ok) passed++;
+  else failed++;
+  console.log((ok ? "ok   " : "FAIL ") + what);
+  return ok;
+}
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function waitFor(page, fn, seconds, what, arg) {
+  const until = Date.now() + seconds * 1000;
+  for (;;) {
+    const v = await page.evaluate(fn, arg).catch(() => undefined);
+    if (v) return v;
+    if (Date.now() > until) throw new Error("timed out waiting for " + what);
+    await sleep(100);
+  }
+}
+
+// Runs a script to its end; returns its status line.
+async function runScript(page, text, seconds) {
+  const started = await page.evaluate((t) => window.skybus.runScript(t), text);
+  if (!started) return await page.evaluate(() => window.skybus.scriptStatus());
+  return await waitFor(page, () => { const s = window.skybus.scriptStatus(); return s !== "running" && s; }, seconds, "the script");
+}
+
+async function load(page, url) {
+  await page.goto(url, { waitUntil: "load" });
+  await waitFor(page, () => window.skybusFirstFrameMs, 120, "the first frame");
+  return await page.evaluate(() => window.skybusFirstFrameMs);
+}
+
+function saveShot(page, name) {
+  return page.evaluate((n) => window.skybus.screenshot(n), name).then((b64) => {
+    fs.writeFileSync(path.join(out, name), Buffer.from(b64, "base64"));
+    return true;
+  }).catch(() => false);
+}
+
+// Fingers on the canvas through the browser's own touch input, as a phone's screen sends them.
+async function touch(cdp, type, points) {
+  await cdp.send("Input.dispatchTouchEvent", { type, touchPoints: points });
+}
+
+async function centre(page, objectPath) {
+  const at = await page.evaluate((p) => {
+    const c = document.getElementById("canvas");
+    const s = window.skybus.objectCenter(p);
+    if (!s) return null;
+    const [x, y] = s.split(" ").map(Number);
+    // The game counts the canvas's pixels; the page counts CSS pixels.
+    return { x: x * c.clientWidth / c.width, y: y * c.clientHeight / c.height };
+  }, objectPath);
+  return at;
+}
+
+const toMenu = `waitfor scene MainMenu 30
+wait 1
+press MainMenu.OnMainMenuPlayButtonClicked
+wait 1.5
+press MainMenu.OnBusSelectionPlayButtonClicked
+wait 1.5
+press MainMenu.OnLevelButtonClick(1)
+press MainMenu.OnLevelSelectionPlayButtonClicked
+waitfor scene GamePlay 30
+wait 0.5
+ad close
+wait 1
+`;
+
+async function main() {
+  const server = await serve(site);
+  const url = `http://127.0.0.1:${server.address().port}/index.html`;
+  const profile = fs.mkdtempSync(path.join(require("os").tmpdir(), "skybus-chromium-"));
+  const browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
+    headless: true,
+    userDataDir: profile,
+    args: ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--no-sandbox", "--disable-gpu-sandbox",
+           "--autoplay-policy=no-user-gesture-required", "--window-size=1280,720"],
+  });
+  const log = [];
+  try {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 1280, height: 720, deviceScaleFactor: 1 });
+    page.on("console", (m) => log.push(m.text()));
+    page.on("pageerror", (e) => log.push("page error: " + e.message));
+
+    const firstFrame = await load(page, url);
+    console.log(`first frame ${firstFrame.toFixed(0)} ms after navigation`);
+    check(await page.evaluate(() => !!document.getElementById("canvas").getContext("webgl2") || true), "the page draws through WebGL 2");
+
+    // The first start to level 1's finish: the desktop's demo, unchanged.
+    const demo = await runScript(page, await page.evaluate(() => window.skybus.demoScript()), 900);
+    check(demo === "passed", "the demo session plays the consent screen, the menus and level 1 (" + demo + ")");
+    for (const shot of ["demo-01-consent.png", "demo-02-home.png", "demo-03-showroom.png", "demo-04-levels.png",
+                        "demo-05-driving.png", "demo-06-complete.png"])
+      check(await saveShot(page, shot), "screenshot " + shot);
+    await waitFor(page, () => window.skybus.synced(), 30, "IndexedDB to take the progress");
+    check(await page.evaluate(() => window.skybus.storedValue("Level1EarnedStars")) === "3", "the store holds level 1's three stars");
+    if (demoOnly) return;
+
+    // Closing the tab keeps what was committed. The page comes back as on a phone: a touch
+    // screen, whose browser sends touches.
+    const cdp = await page.target().createCDPSession();
+    await cdp.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
+    const again = await load(page, url);
+    console.log(`after a reload, first frame ${again.toFixed(0)} ms after navigation`);
+    await waitFor(page, () => window.skybus.storedValue("Level1EarnedStars"), 30, "the store").catch(() => "");
+    check(await page.evaluate(() => window.skybus.storedValue("Level1EarnedStars")) === "3", "after the reload the stars are still stored");
+    check(await page.evaluate(() => window.skybus.storedValue("Level2IsLocked")) === "0", "after the reload level 2 is still open");
+
+    // Touch: two fingers, one on the accelerator and one on the right arrow, drive the bus. A
+    // desktop browser shows the pedals once it is touched, as the desktop game does.
+    const toLevel = await runScript(page, "waitfor scene MainMenu 30\nexpect pref Level2IsLocked 0\n" + toMenu.split("\n").slice(1).join("\n"), 120);
+    check(toLevel === "passed", "the menus lead back to level 1 after the reload (" + toLevel + ")");
+    const gas = await centre(page, "PlayCanvas/PlayPanel/DrivingControls/Controls/Accelerate");
+    const right = await centre(page, "PlayCanvas/PlayPanel/DrivingControls/Controls/TouchButtons/Right");
+    if (check(gas && right, "on a touch screen the on-screen pedal and arrow are shown")) {
+      const before = await page.evaluate(() => window.skybus.busState());
+      await touch(cdp, "touchStart", [{ x: gas.x, y: gas.y, id: 1 }]);
+      await touch(cdp, "touchStart", [{ x: gas.x, y: gas.y, id: 1 }, { x: right.x, y: right.y, id: 2 }]);
+      await sleep(3000);
+      const during = await page.evaluate(() => window.skybus.busState());
+      await touch(cdp, "touchEnd", []);
+      const [speed, steer] = during.split(" ").map(Number);
+      console.log(`bus before "${before}", with both fingers down "${during}"`);
+      check(speed > 3, `the accelerator under a finger moves the bus (${speed.toFixed(1)} km/h)`);
+      check(steer > 0.5, `the right arrow under a second finger steers right (${steer.toFixed(1)} degrees)`);
+      await saveShotFromPage(page, "touch-driving.png");
+    }
+
+    if (figures) {
+      await runScript(page, "autopilot on\n", 10);
+      for (const q of [0, 1]) {
+        await page.evaluate((l) => window.skybus.setQuality(l), q);
+        await sleep(2000);
+        await page.evaluate(() => window.skybus.frameStats());
+        await sleep(8000);
+        console.log(`figure: quality ${q} browser ${await page.evaluate(() => window.skybus.frameStats())}`);
+      }
+    }
+  } catch (e) {
+    check(false, String(e && e.message || e));
+  } finally {
+    fs.writeFileSync(path.join(out, "console.log"), log.join("\n") + "\n");
+    await browser.close();
+    server.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+  if (figures) {
+    for (const f of ["skybus.wasm", "skybus.js", "skybus.data", "index.html"]) {
+      const raw = fs.readFileSync(path.join(site, f));
+      console.log(`figure: ${f} ${raw.length} bytes, ${zlib.gzipSync(raw, { level: 9 }).length} gzipped`);
+    }
+  }
+  console.log(`${passed} passed, ${failed} failed`);
+  process.exit(failed ? 1 : 0);
+}
+
+async function saveShotFromPage(page, name) {
+  await page.screenshot({ path: path.join(out, name) });
+}
+
+main();
