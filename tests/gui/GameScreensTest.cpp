@@ -974,8 +974,7 @@ protected:
         shots.push_back(name);
         return Snap(name);
     }
-    // From the level grid: the chase camera and the driver's seat on the way, then the finish
-    // camera, then NEXT LEVEL back to the grid with the next level chosen.
+    // From the level grid: the chase camera and the driver's seat on the way, then the finish camera.
     void ShootLevel(int level) {
         SCOPED_TRACE("level " + std::to_string(level));
         const std::string name = "level" + std::to_string(level);
@@ -992,9 +991,11 @@ protected:
         Player::Instance->body()->Teleport(f->transform().position() - glm::vec3(0, 1.0f, 0), f->transform().rotation());
         ASSERT_TRUE(Run("wait 1"));
         ASSERT_TRUE(Shot(name + "-finish"));
-        ASSERT_TRUE(Run("waitfor active PlayCanvas/LevelCompletePanel true 10\nwait 2.5"));
-        ads::MobileAds::Close();
-        ASSERT_TRUE(Run("wait 0.3\npress PlayUI.OnNextLevelButtonClick\nwaitfor scene MainMenu 10\nwait 0.5"));
+    }
+    void ToGrid() {
+        ASSERT_TRUE(Open("data", EveryLevelOpen(), 1.0 / 20.0));
+        ASSERT_TRUE(Run("waitfor scene MainMenu 15\nwait 1.5\npress MainMenu.OnMainMenuPlayButtonClicked\nwait 1.5\n"
+                        "press MainMenu.OnBusSelectionPlayButtonClicked\nwait 1.5"));
     }
     void ExpectMostlyLit() {
         Finish();
@@ -1021,12 +1022,16 @@ TEST_F(CameraViewsTest, MenuCamerasAndAClearDayShowMoreThanDarkness) {
     ExpectMostlyLit();
 }
 
-// The dusk level and the storm, where the driver's seat also shows rain on the windscreen.
-TEST_F(CameraViewsTest, DuskAndStormShowMoreThanDarknessWithRainOnTheGlass) {
-    ASSERT_TRUE(Open("data", EveryLevelOpen(), 1.0 / 20.0));
-    ASSERT_TRUE(Run("waitfor scene MainMenu 15\nwait 1.5\npress MainMenu.OnMainMenuPlayButtonClicked\nwait 1.5\n"
-                    "press MainMenu.OnBusSelectionPlayButtonClicked\nwait 1.5"));
+TEST_F(CameraViewsTest, DuskShowsMoreThanDarkness) {
+    ToGrid();
     ShootLevel(2);
+    EXPECT_EQ(rainDrops, 0) << "rain on the windscreen in the dry";
+    ExpectMostlyLit();
+}
+
+// In the storm the driver's seat also shows rain on the windscreen.
+TEST_F(CameraViewsTest, StormShowsMoreThanDarknessWithRainOnTheGlass) {
+    ToGrid();
     ShootLevel(3);
     EXPECT_GT(rainDrops, 5) << "no rain on the windscreen in the storm";
     ExpectMostlyLit();
