@@ -452,4 +452,31 @@ RoadMeshes RoadMesh::Build(const std::vector<RoadStrip>& roads, const GroundHeig
     return out;
 }
 
+std::vector<RoadStrip> RoadMesh::Split(const RoadStrip& road, float chunkMetres) {
+    std::vector<RoadStrip> out;
+    for (const RoadSection& sec : road.sections) {
+        if (out.empty() || sec.to - out.back().sections.front().from > chunkMetres) {
+            out.emplace_back();
+            out.back().path = road.path;
+        }
+        out.back().sections.push_back(sec);
+    }
+    return out;
+}
+
+std::vector<RoadMeshes> RoadMesh::BuildChunks(const std::vector<RoadStrip>& roads, const GroundHeight& ground,
+                                              const RoadLook& look, float chunkMetres) {
+    std::vector<RoadMeshes> out;
+    for (const RoadStrip& road : roads)
+        for (const RoadStrip& part : Split(road, chunkMetres)) {
+            RoadMeshes m;
+            m.surface = Surface(part, look);
+            m.barriers = Barriers(part, look);
+            m.supports = Supports(part, ground, look);
+            m.tunnel = Tunnel(part, look);
+            out.push_back(std::move(m));
+        }
+    return out;
+}
+
 }  // namespace sky

@@ -57,6 +57,14 @@ public:
     // All of them for several roads (a chain's main road and its side roads) in one set of meshes.
     static RoadMeshes Build(const std::vector<RoadStrip>& roads, const GroundHeight& ground,
                             const RoadLook& look = {});
+    // The drawn meshes only (collision left empty), cut into chunks of about `chunkMetres` of road,
+    // so the renderer leaves out the chunks the camera does not see instead of drawing the whole
+    // level's road every frame.
+    static std::vector<RoadMeshes> BuildChunks(const std::vector<RoadStrip>& roads, const GroundHeight& ground,
+                                               const RoadLook& look = {}, float chunkMetres = 150.0f);
+    // A road cut into consecutive roads of whole sections each, as many as fit in `chunkMetres` (a
+    // section longer than that, a long bridge, stays whole so its arches and stays are drawn as one).
+    static std::vector<RoadStrip> Split(const RoadStrip& road, float chunkMetres);
 
     // Cross-section distances of the stretches with a deck: each inner vector is one unbroken run.
     static std::vector<std::vector<float>> Rows(const RoadStrip& road, const RoadLook& look = {});

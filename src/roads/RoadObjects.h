@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "roads/RoadMesh.h"
 
@@ -16,5 +17,12 @@ class GameObject;
 // meshes().RemoveWithPrefix(PREFIX + "/").
 GameObject* PlaceRoad(Engine& engine, const std::string& prefix, const RoadMeshes& meshes,
                       const std::string& name = "Road", GameObject* parent = nullptr);
+
+// The same for roads still to be meshed, the way a level should do it: the drawn meshes in chunks
+// of about `chunkMetres` (PREFIX/00/surface, PREFIX/01/surface, ... under children "Chunk00", ...)
+// so that what the camera cannot see is not drawn, and one collision mesh for all of them.
+GameObject* PlaceRoads(Engine& engine, const std::string& prefix, const std::vector<RoadStrip>& roads,
+                       const GroundHeight& ground, const RoadLook& look = {}, float chunkMetres = 150.0f,
+                       const std::string& name = "Road", GameObject* parent = nullptr);
 
 }  // namespace sky

@@ -79,7 +79,7 @@ TEST_F(RoadDemoTest, AChainOfEveryPieceIsDrawnWhereItsPathRuns) {
     std::vector<RoadStrip> roads = {chain.road()};
     for (const RoadStrip& side : chain.sideRoads()) roads.push_back(side);
     auto ground = [](float x, float z) { return 1.5f * std::sin(x * 0.03f) + 1.5f * std::cos(z * 0.02f) - 2.0f; };
-    PlaceRoad(*engine, "demo/road", RoadMesh::Build(roads, ground));
+    PlaceRoads(*engine, "demo/road", roads, ground);
 
     GameObject* floor = engine->CreateObject("Ground");
     floor->transform().localPosition = {60, -2, 150};

@@ -19,12 +19,22 @@ TEST(RoadObjects, ThePlacedRoadIsSolidWhereItIsDrawnAndGoesWithItsMeshes) {
     chain.Add(RoadPiece::Straight(20).Barriers(Barrier::ConcreteWall));
     chain.Add(RoadPiece::BankedTurn(120, 35, 14).Rise(4).Barriers(Barrier::GuardRail));
     chain.Add(RoadPiece::Ramp(30, -3));
-    RoadMeshes meshes = RoadMesh::Build({chain.road()}, [](float, float) { return 0.0f; });
-    GameObject* road = PlaceRoad(engine, "level/road", meshes);
+    // Cut into chunks of whole pieces (sections), about 40 m of road each: 20, 73, 30 m.
+    GameObject* road = PlaceRoads(engine, "level/road", {chain.road()}, [](float, float) { return 0.0f; }, {}, 40.0f);
     ASSERT_NE(road, nullptr);
-    for (const char* child : {"Surface", "Barriers", "Supports", "Collision"}) EXPECT_NE(road->Find(child), nullptr) << child;
-    EXPECT_EQ(road->Find("Tunnel"), nullptr) << "an empty mesh got an object";
-    EXPECT_EQ(road->Find("Surface")->GetComponent<MeshRenderer>()->mesh, "level/road/surface");
+    for (const char* chunk : {"Chunk00", "Chunk01"}) {
+        GameObject* c = road->Find(chunk);
+        ASSERT_NE(c, nullptr) << chunk;
+        for (const char* child : {"Surface", "Supports"}) EXPECT_NE(c->Find(child), nullptr) << child;
+        EXPECT_EQ(c->Find("Tunnel"), nullptr) << "an empty mesh got an object";
+    }
+    EXPECT_EQ(road->Find("Chunk01")->Find("Surface")->GetComponent<MeshRenderer>()->mesh, "level/road/01/surface");
+    EXPECT_NE(road->Find("Chunk01")->Find("Barriers"), nullptr);
+    EXPECT_NE(road->Find("Collision"), nullptr);
+    // Each chunk's surface covers its own stretch only, so the renderer can leave it out.
+    glm::vec3 lo, hi;
+    engine.meshes().Find("level/road/00/surface")->data.Bounds(lo, hi);
+    EXPECT_LT(hi.z, 21.0f);
 
     const Spline& path = chain.road().path;
     for (float s = 1.0f; s < path.length(); s += 7.0f) {
@@ -41,6 +51,8 @@ TEST(RoadObjects, ThePlacedRoadIsSolidWhereItIsDrawnAndGoesWithItsMeshes) {
     ASSERT_TRUE(engine.physics().Raycast({0, 15.5f, 10}, {1, 0, 0}, 20, wall));
     EXPECT_NEAR(wall.point.x, 5.0f, 0.25f);
 
+    ASSERT_NE(engine.meshes().Find("level/road/02/surface"), nullptr);
+    EXPECT_EQ(engine.meshes().Find("level/road/03/surface"), nullptr);
     engine.meshes().RemoveWithPrefix("level/");
     RaycastHit none;
     EXPECT_FALSE(engine.physics().Raycast({0, 18, 10}, {0, -1, 0}, 10, none)) << "solid after its meshes went";
