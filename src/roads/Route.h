@@ -47,6 +47,10 @@ public:
     // The path's frame moved sideways onto the lane.
     Spline::Frame FrameAt(float distance) const;
     glm::vec3 PointAt(float distance) const { return FrameAt(distance).position; }
+    // Lowers the speeds wherever the path bends so tightly (seen from above) that holding them would
+    // take more than `lateral` m/s^2 of cornering: v = sqrt(lateral x radius), checked every `step`
+    // metres. Climbs and crests are left alone, so a jump keeps its speed.
+    void LimitToBends(float lateral, float step = 2.0f);
     // The fastest speed at `distance` from which braking at `deceleration` (m/s^2) still meets
     // every slower stretch within `horizon` metres ahead.
     float PlannedSpeedAt(float distance, float deceleration, float horizon = 200.0f) const;

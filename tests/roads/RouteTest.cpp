@@ -34,6 +34,29 @@ TEST(Route, SpeedsStepAndLanesBlendAlongTheRoute) {
     EXPECT_NEAR(route.PlannedSpeedAt(5, 3.0f), 15.0f, 1e-4f);
 }
 
+TEST(Route, BendsAreTakenNoFasterThanTheGripAllows) {
+    TrackChain chain({{0, 0, 0}, 0, 10});
+    chain.Add(RoadPiece::Straight(50));
+    chain.Add(RoadPiece::Curve(-90, 20));   // sqrt(4 * 20) = 8.94 m/s
+    chain.Add(RoadPiece::Curve(60, 100));   // sqrt(4 * 100) = 20: no slower than the 15 asked
+    chain.Add(RoadPiece::Straight(20));
+    chain.Add(RoadPiece::Jump(8, 12));      // a crest, not a bend
+    chain.Add(RoadPiece::Straight(20));
+    Route route(chain.road().path);
+    route.SetSpeed(0, 15);
+    route.SetSpeed(chain.PieceStart(4) + 30.0f, 5);  // a slow stretch asked for stays
+    route.SetSpeed(40.3f, 3);                          // even one shorter than a step
+    route.SetSpeed(41.1f, 15);
+    route.LimitToBends(4.0f);
+    EXPECT_NEAR(route.SpeedAt(25), 15.0f, 1e-4f);
+    EXPECT_NEAR(route.SpeedAt(40.5f), 3.0f, 1e-4f);
+    EXPECT_NEAR(route.SpeedAt(41.5f), 15.0f, 1e-4f);
+    EXPECT_NEAR(route.SpeedAt(0.5f * (chain.PieceStart(1) + chain.PieceStart(2))), 8.94f, 0.1f);
+    EXPECT_NEAR(route.SpeedAt(0.5f * (chain.PieceStart(2) + chain.PieceStart(3))), 15.0f, 1e-4f);
+    EXPECT_NEAR(route.SpeedAt(chain.PieceStart(4) + 8.5f), 15.0f, 1e-4f);
+    EXPECT_NEAR(route.SpeedAt(chain.PieceStart(5) + 15.0f), 5.0f, 1e-4f);
+}
+
 TEST(RouteFollower, MovesAtTheRouteSpeedAndHandlesItsEnds) {
     auto route = std::make_shared<Route>(StraightAlongZ(30));
     route->SetSpeed(0, 4);
