@@ -119,8 +119,19 @@ std::vector<std::vector<float>> RoadMesh::Rows(const RoadStrip& road, const Road
 }
 
 MeshData RoadMesh::Surface(const RoadStrip& road, const RoadLook& look) {
-    MeshData mesh;
-    MeshAppender out(mesh);
+    MeshData surface, markings;
+    DeckMeshes(road, look, surface, markings);
+    return surface;
+}
+
+MeshData RoadMesh::Markings(const RoadStrip& road, const RoadLook& look) {
+    MeshData surface, markings;
+    DeckMeshes(road, look, surface, markings);
+    return markings;
+}
+
+void RoadMesh::DeckMeshes(const RoadStrip& road, const RoadLook& look, MeshData& surface, MeshData& markings) {
+    MeshAppender asphalt(surface), out(markings);
     const float t = look.thickness;
     const float uv = 1.0f / look.uvMetres;
     for (const std::vector<float>& run : Rows(road, look)) {
@@ -136,11 +147,14 @@ MeshData RoadMesh::Surface(const RoadStrip& road, const RoadLook& look) {
             for (size_t c = 0; c < cells; ++c) {
                 float x = 0.25f * (a.columns[c] + a.columns[c + 1] + b.columns[c] + b.columns[c + 1]);
                 glm::u8vec4 colour = CellColour(sec, x, road.WidthAt(mid), mid, look);
-                uint32_t v0 = out.Vertex(a.points[c], a.frame.up, {a.columns[c] * uv, a.s * uv}, colour);
-                uint32_t v1 = out.Vertex(b.points[c], b.frame.up, {b.columns[c] * uv, b.s * uv}, colour);
-                uint32_t v2 = out.Vertex(b.points[c + 1], b.frame.up, {b.columns[c + 1] * uv, b.s * uv}, colour);
-                uint32_t v3 = out.Vertex(a.points[c + 1], a.frame.up, {a.columns[c + 1] * uv, a.s * uv}, colour);
-                out.Quad(v0, v1, v2, v3, a.frame.up + b.frame.up);
+                // Plain asphalt takes its colour from the texture; paint and steel are their own.
+                MeshAppender& to = colour == look.asphalt ? asphalt : out;
+                if (&to == &asphalt) colour = look.asphaltTint;
+                uint32_t v0 = to.Vertex(a.points[c], a.frame.up, {a.columns[c] * uv, a.s * uv}, colour);
+                uint32_t v1 = to.Vertex(b.points[c], b.frame.up, {b.columns[c] * uv, b.s * uv}, colour);
+                uint32_t v2 = to.Vertex(b.points[c + 1], b.frame.up, {b.columns[c + 1] * uv, b.s * uv}, colour);
+                uint32_t v3 = to.Vertex(a.points[c + 1], a.frame.up, {a.columns[c + 1] * uv, a.s * uv}, colour);
+                to.Quad(v0, v1, v2, v3, a.frame.up + b.frame.up);
             }
             // The slab's two sides and underside.
             for (int side = 0; side < 2; ++side) {
@@ -162,7 +176,6 @@ MeshData RoadMesh::Surface(const RoadStrip& road, const RoadLook& look) {
                          {(r.columns.back() - r.columns.front()) * uv, t * uv});
         }
     }
-    return mesh;
 }
 
 MeshData RoadMesh::Collision(const RoadStrip& road, const RoadLook& look) {
@@ -443,7 +456,10 @@ MeshData RoadMesh::Tunnel(const RoadStrip& road, const RoadLook& look) {
 RoadMeshes RoadMesh::Build(const std::vector<RoadStrip>& roads, const GroundHeight& ground, const RoadLook& look) {
     RoadMeshes out;
     for (const RoadStrip& road : roads) {
-        AppendMesh(out.surface, Surface(road, look));
+        MeshData surface, markings;
+        DeckMeshes(road, look, surface, markings);
+        AppendMesh(out.surface, surface);
+        AppendMesh(out.markings, markings);
         AppendMesh(out.barriers, Barriers(road, look));
         AppendMesh(out.supports, Supports(road, ground, look));
         AppendMesh(out.tunnel, Tunnel(road, look));
@@ -470,7 +486,7 @@ std::vector<RoadMeshes> RoadMesh::BuildChunks(const std::vector<RoadStrip>& road
     for (const RoadStrip& road : roads)
         for (const RoadStrip& part : Split(road, chunkMetres)) {
             RoadMeshes m;
-            m.surface = Surface(part, look);
+            DeckMeshes(part, look, m.surface, m.markings);
             m.barriers = Barriers(part, look);
             m.supports = Supports(part, ground, look);
             m.tunnel = Tunnel(part, look);

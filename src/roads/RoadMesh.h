@@ -13,9 +13,10 @@ namespace sky {
 // ground to stand on (open sea: the supports then go down to `RoadLook::lowestGround`).
 using GroundHeight = std::function<float(float x, float z)>;
 
-// How a road is drawn. Paint is carried by vertex colours, which multiply the material's texture:
-// draw the surface with a light, neutral grain texture ("tex/asphalt") so the dark asphalt and the
-// white lines both come from the colours below. uv is in metres / uvMetres along and across.
+// How a road is drawn. The asphalt is drawn textured ("tex/asphalt", which carries its own dark
+// colour) and tinted by `asphaltTint`; lines, kerbs, steel beams and the deck's concrete sides are a
+// separate untextured mesh coloured by the colours below, so white paint stays white. uv is in
+// metres / uvMetres along and across.
 struct RoadLook {
     float rowSpacing = 1.0f;       // metres between cross-sections along the road
     float thickness = 0.6f;        // of the deck slab, under the surface
@@ -26,22 +27,23 @@ struct RoadLook {
     float kerbStripe = 1.0f;       // length of one red or white kerb block
     float pillarSpacing = 24.0f;
     float lowestGround = -60.0f;   // where supports end when the ground is lower still
-    glm::u8vec4 asphalt{64, 67, 72, 255};
+    glm::u8vec4 asphalt{64, 67, 72, 255};       // plain road where nothing is painted (untextured)
+    glm::u8vec4 asphaltTint{255, 255, 255, 255};  // the same drawn with "tex/asphalt"
     glm::u8vec4 line{236, 236, 228, 255};
     glm::u8vec4 kerbRed{196, 44, 38, 255};
     glm::u8vec4 kerbWhite{232, 232, 232, 255};
     glm::u8vec4 beam{150, 156, 164, 255};
     glm::u8vec4 beamEdge{236, 178, 40, 255};
     glm::u8vec4 slab{128, 128, 124, 255};       // deck sides and underside
-    glm::u8vec4 concrete{176, 174, 168, 255};   // walls, pillars, arches, tunnel
-    glm::u8vec4 steel{188, 194, 200, 255};      // guard rails, cables, pylons
+    glm::u8vec4 concrete{235, 232, 225, 255};   // walls, pillars, arches, tunnel (times "tex/concrete")
+    glm::u8vec4 steel{215, 222, 230, 255};      // guard rails, cables, pylons (the same)
 };
 
-// The meshes of one or more roads: draw `surface` with "tex/asphalt", the rest plain or with
-// "tex/concrete"; `collision` is what a MeshCollider should be given (deck top and sides, barriers,
-// tunnel walls), built from the very same cross-sections as the surface.
+// The meshes of one or more roads: draw `surface` with "tex/asphalt", `markings` untextured, the
+// rest with "tex/concrete" or plain; `collision` is what a MeshCollider should be given (deck top
+// and sides, barriers, tunnel walls), built from the very same cross-sections as the deck.
 struct RoadMeshes {
-    MeshData surface, barriers, supports, tunnel, collision;
+    MeshData surface, markings, barriers, supports, tunnel, collision;
 };
 
 // Builders from a road's centre line and sections. Cross-sections are laid at every whole metre and
@@ -49,7 +51,10 @@ struct RoadMeshes {
 // and no crack between them for a wheel to catch.
 class RoadMesh {
 public:
+    // The deck's top where it is plain asphalt, and (Markings) its painted and steel cells, its sides,
+    // underside and ends: together they close the deck, meeting on shared edges.
     static MeshData Surface(const RoadStrip& road, const RoadLook& look = {});
+    static MeshData Markings(const RoadStrip& road, const RoadLook& look = {});
     static MeshData Collision(const RoadStrip& road, const RoadLook& look = {});
     static MeshData Barriers(const RoadStrip& road, const RoadLook& look = {});
     static MeshData Supports(const RoadStrip& road, const GroundHeight& ground, const RoadLook& look = {});
@@ -73,6 +78,9 @@ public:
     // many as a road `splitWidth` wide needs (0: this one).
     static std::vector<float> Columns(float width, const RoadLook& look = {}, bool split = true,
                                       float splitWidth = 0.0f);
+
+private:
+    static void DeckMeshes(const RoadStrip& road, const RoadLook& look, MeshData& surface, MeshData& markings);
 };
 
 // Appends `from` to `to`, offsetting its indices.

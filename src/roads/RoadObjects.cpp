@@ -20,6 +20,7 @@ void PlaceDrawn(Engine& engine, const std::string& prefix, const RoadMeshes& mes
     };
     const Part parts[] = {
         {"Surface", "surface", &meshes.surface, "tex/asphalt"},
+        {"Markings", "markings", &meshes.markings, ""},
         {"Barriers", "barriers", &meshes.barriers, "tex/concrete"},
         {"Supports", "supports", &meshes.supports, "tex/concrete"},
         {"Tunnel", "tunnel", &meshes.tunnel, "tex/concrete"},

@@ -10,7 +10,7 @@ class Engine;
 class GameObject;
 
 // Puts a road's meshes into the engine and the scene: the meshes go into engine.meshes() as
-// PREFIX/surface, PREFIX/barriers, PREFIX/supports, PREFIX/tunnel and PREFIX/collision (PREFIX has
+// PREFIX/surface, PREFIX/markings, PREFIX/barriers, PREFIX/supports, PREFIX/tunnel and PREFIX/collision (PREFIX has
 // no '/' at its end: "level/road"), and one object named `name` under `parent` gets a child that
 // draws each (empty meshes are skipped), and a child "Collision" whose MeshCollider is the
 // collision mesh: what the bus drives on is what it sees. Dropping the level's meshes later is

@@ -54,7 +54,9 @@ protected:
 
 TEST_F(RoadMeshTest, CollisionMeshLiesOnTheDrawnSurfaceAndNotOverTheGap) {
     const RoadStrip& road = chain.road();
+    // What is drawn of the deck: the textured asphalt and the painted cells beside it.
     MeshData surface = RoadMesh::Surface(road), collision = RoadMesh::Collision(road);
+    AppendMesh(surface, RoadMesh::Markings(road));
     MeshLibrary lib;
     ASSERT_TRUE(lib.Add("test/road", surface));
     ASSERT_TRUE(lib.Add("test/road-collision", collision));
@@ -107,6 +109,7 @@ TEST_F(RoadMeshTest, PiecesMeetOnSharedCrossSectionsAndTheTopFacesUp) {
         EXPECT_EQ(RoadMesh::Columns(w, {}, true, 12.0f).size(), RoadMesh::Columns(12.0f).size()) << w;
     // The deck's top faces the sky through banks and slopes.
     MeshData surface = RoadMesh::Surface(road);
+    AppendMesh(surface, RoadMesh::Markings(road));
     int up = 0, total = 0;
     for (size_t t = 0; t < surface.indices.size(); t += 3) {
         glm::vec3 n = surface.vertices[surface.indices[t]].normal;
@@ -130,7 +133,10 @@ TEST(RoadMesh, PaintsKerbsLinesAndDashesWhereMarked) {
     bare.markings = false;
     road.sections = {plain, bare};
     RoadLook look;
-    MeshData m = RoadMesh::Surface(road, look);
+    MeshData asphalt = RoadMesh::Surface(road, look), m = RoadMesh::Markings(road, look);
+    // Plain asphalt goes to the textured mesh, white so the texture shows as it is; paint does not.
+    for (const auto& v : asphalt.vertices) ASSERT_EQ(v.color, look.asphaltTint);
+    AppendMesh(m, asphalt);
     auto colourAt = [&](float x, float z) {
         for (size_t t = 0; t < m.indices.size(); t += 3) {
             const auto& a = m.vertices[m.indices[t]];
@@ -145,9 +151,9 @@ TEST(RoadMesh, PaintsKerbsLinesAndDashesWhereMarked) {
     };
     struct Case { float x, z; glm::u8vec4 colour; };
     for (Case c : std::vector<Case>{{-4.9f, 0.5f, look.kerbRed}, {-4.9f, 1.5f, look.kerbWhite},
-                                    {-4.45f, 0.5f, look.line}, {0.0f, 1.5f, look.line}, {0.0f, 4.5f, look.asphalt},
-                                    {2.0f, 2.0f, look.asphalt}, {-4.9f, 9.5f, look.asphalt},
-                                    {0.0f, 9.5f, look.asphalt}}) {
+                                    {-4.45f, 0.5f, look.line}, {0.0f, 1.5f, look.line}, {0.0f, 4.5f, look.asphaltTint},
+                                    {2.0f, 2.0f, look.asphaltTint}, {-4.9f, 9.5f, look.asphaltTint},
+                                    {0.0f, 9.5f, look.asphaltTint}}) {
         EXPECT_EQ(colourAt(c.x, c.z), c.colour) << c.x << "," << c.z;
     }
 }
