@@ -6,6 +6,7 @@
 
 #include "engine/render/MeshData.h"
 #include "roads/RoadStrip.h"
+#include "roads/Terrain.h"
 
 namespace sky {
 
@@ -58,6 +59,9 @@ public:
     static MeshData Collision(const RoadStrip& road, const RoadLook& look = {});
     static MeshData Barriers(const RoadStrip& road, const RoadLook& look = {});
     static MeshData Supports(const RoadStrip& road, const GroundHeight& ground, const RoadLook& look = {});
+    // Where Supports puts its feet (pillars, bridge piers, pylons), whatever the ground: flatten the
+    // ground there (Landscape::Flatten) before asking it for heights.
+    static std::vector<FlatSpot> SupportFeet(const RoadStrip& road, const RoadLook& look = {});
     static MeshData Tunnel(const RoadStrip& road, const RoadLook& look = {});
     // All of them for several roads (a chain's main road and its side roads) in one set of meshes.
     static RoadMeshes Build(const std::vector<RoadStrip>& roads, const GroundHeight& ground,

@@ -228,6 +228,29 @@ TEST(RoadMesh, SupportsReachTheGroundAndTunnelsCloseOverTheRoad) {
     EXPECT_LT(hi.z, 75.0f);
     EXPECT_TRUE(RayHit(pillars, {-5, 5, 12.5f}, {1, 0, 0}));  // the first of four, 25 m apart
 
+    // The feet the ground is told to flatten are where the pillars stand, and chunks put them there too.
+    std::vector<FlatSpot> feet = RoadMesh::SupportFeet(road);
+    ASSERT_EQ(feet.size(), 4u);  // at 12, 36, 60 and 84 m
+    for (size_t i = 0; i < feet.size(); ++i) EXPECT_NEAR(feet[i].center.y, 12.0f + 24.0f * i, 1e-3f);
+    std::vector<RoadStrip> parts = RoadMesh::Split(road, 30.0f);
+    EXPECT_EQ(parts.size(), 1u) << "a section is never cut";
+    TrackChain chain({{0, 10, 0}, 0, 6});
+    for (int i = 0; i < 5; ++i) chain.Add(RoadPiece::Straight(20));
+    std::vector<glm::vec2> whole, chunked;
+    for (const FlatSpot& f : RoadMesh::SupportFeet(chain.road())) whole.push_back(f.center);
+    std::vector<RoadStrip> chunks = RoadMesh::Split(chain.road(), 45.0f);
+    EXPECT_EQ(chunks.size(), 3u);  // two pieces, two pieces, one
+    for (const RoadStrip& part : chunks)
+        for (const FlatSpot& f : RoadMesh::SupportFeet(part)) chunked.push_back(f.center);
+    EXPECT_EQ(chunked, whole);
+    // The centre line for the ground: every 5 m and the end, with the half width.
+    std::vector<glm::vec3> points;
+    std::vector<float> halves;
+    road.Centreline(5.0f, points, halves);
+    ASSERT_EQ(points.size(), 21u);
+    EXPECT_NEAR(points.back().z, 100.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(halves[7], 3.0f);
+
     sec.tunnel = true;
     sec.supports = Supports::None;
     RoadStrip tunnel = StraightRoad(40, sec);
