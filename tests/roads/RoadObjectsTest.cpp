@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -44,6 +47,23 @@ TEST(RoadObjects, ThePlacedRoadIsSolidWhereItIsDrawnAndGoesWithItsMeshes) {
             RaycastHit hit;
             ASSERT_TRUE(engine.physics().Raycast(p + glm::vec3(0, 3, 0), {0, -1, 0}, 10, hit)) << s;
             EXPECT_NEAR(hit.point.y, p.y, 0.01f) << s << " " << across;
+        }
+    }
+    // Across every join between pieces the wheels' rays find no step: the height the physics gives
+    // every 5 cm bends smoothly (its change from one ray to the next changes by under a millimetre).
+    for (size_t i = 1; i < chain.pieces().size(); ++i) {
+        float join = chain.PieceStart(i);
+        for (float across : {-3.5f, 0.0f, 3.5f}) {
+            std::vector<float> h;
+            for (float d = -1.0f; d <= 1.0f + 1e-4f; d += 0.05f) {
+                Spline::Frame f = path.FrameAt(join + d);
+                glm::vec3 p = f.position + f.right * across;
+                RaycastHit hit;
+                ASSERT_TRUE(engine.physics().Raycast(p + glm::vec3(0, 2, 0), {0, -1, 0}, 5, hit));
+                h.push_back(hit.point.y);
+            }
+            for (size_t k = 2; k < h.size(); ++k)
+                EXPECT_LT(std::abs(h[k] - 2 * h[k - 1] + h[k - 2]), 1e-3f) << "join " << i << " across " << across;
         }
     }
     // Driving straight at the wall: stopped at the road's edge.
