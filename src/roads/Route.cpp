@@ -95,6 +95,18 @@ void Route::LimitToBends(float lateral, float step) {
     speeds_ = std::move(limited);
 }
 
+std::vector<glm::vec4> Route::Sample(float step) const {
+    std::vector<glm::vec4> out;
+    float total = length();
+    step = std::max(step, 0.05f);
+    for (int i = 0;; ++i) {
+        float d = std::min(static_cast<float>(i) * step, total);
+        out.push_back(glm::vec4(PointAt(d), SpeedAt(d)));
+        if (d >= total) break;
+    }
+    return out;
+}
+
 float Route::PlannedSpeedAt(float distance, float deceleration, float horizon) const {
     float here = SpeedAt(distance);
     float planned = here;

@@ -34,8 +34,7 @@ TEST_F(GameplayTest, TheBusDrivesARoadLaidFromPiecesFromEndToEnd) {
     Route route(chain.road().path);
     route.SetSpeed(0, 13);
     route.LimitToBends(3.0f);
-    std::vector<glm::vec4> points;
-    for (float s = 0; s <= route.length(); s += 2.0f) points.push_back(glm::vec4(route.PointAt(s), route.SpeedAt(s)));
+    std::vector<glm::vec4> points = route.Sample(2.0f);
 
     Player& p = player();
     p.body()->Teleport(chain.start().position + glm::vec3(0, 0.3f, 8), glm::quat(1, 0, 0, 0));

@@ -32,6 +32,11 @@ TEST(Route, SpeedsStepAndLanesBlendAlongTheRoute) {
     // Braking ahead: 20 m before the slow stretch, at 3 m/s^2, sqrt(8^2 + 2*3*20) = 13.56.
     EXPECT_NEAR(route.PlannedSpeedAt(30, 3.0f), 13.565f, 0.01f);
     EXPECT_NEAR(route.PlannedSpeedAt(5, 3.0f), 15.0f, 1e-4f);
+    // Sampled for the autopilot: every 30 m and the end, on the lane, with the speed from there.
+    std::vector<glm::vec4> points = route.Sample(30.0f);
+    ASSERT_EQ(points.size(), 8u);
+    EXPECT_LT(glm::length(points[2] - glm::vec4(2, 0, 60, 8)), 1e-3f);
+    EXPECT_LT(glm::length(points.back() - glm::vec4(-1, 0, 200, 8)), 1e-3f);
 }
 
 TEST(Route, BendsAreTakenNoFasterThanTheGripAllows) {
