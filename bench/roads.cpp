@@ -50,7 +50,8 @@ void BM_BuildMeshes(benchmark::State& state) {
     size_t triangles = 0;
     for (auto _ : state) {
         RoadMeshes m = RoadMesh::Build(roads, Ground);
-        triangles = (m.surface.indices.size() + m.barriers.indices.size() + m.supports.indices.size() +
+        triangles = (m.surface.indices.size() + m.markings.indices.size() + m.barriers.indices.size() +
+                     m.supports.indices.size() +
                      m.tunnel.indices.size()) / 3;
         benchmark::DoNotOptimize(m.collision.indices.data());
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "roads/MeshAppender.h"
 #include "roads/ProfileSweep.h"
@@ -518,14 +519,28 @@ RoadMeshes RoadMesh::Build(const std::vector<RoadStrip>& roads, const GroundHeig
     return out;
 }
 
+namespace {
+
+// [first, last) section indices of each chunk.
+std::vector<std::pair<size_t, size_t>> ChunkRanges(const RoadStrip& road, float chunkMetres) {
+    std::vector<std::pair<size_t, size_t>> out;
+    for (size_t i = 0; i < road.sections.size(); ++i) {
+        if (out.empty() || road.sections[i].to - road.sections[out.back().first].from > chunkMetres)
+            out.push_back({i, i});
+        out.back().second = i + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
 std::vector<RoadStrip> RoadMesh::Split(const RoadStrip& road, float chunkMetres) {
     std::vector<RoadStrip> out;
-    for (const RoadSection& sec : road.sections) {
-        if (out.empty() || sec.to - out.back().sections.front().from > chunkMetres) {
-            out.emplace_back();
-            out.back().path = road.path;
-        }
-        out.back().sections.push_back(sec);
+    for (auto [first, last] : ChunkRanges(road, chunkMetres)) {
+        RoadStrip part;
+        part.path = road.path;
+        part.sections.assign(road.sections.begin() + first, road.sections.begin() + last);
+        out.push_back(std::move(part));
     }
     return out;
 }
@@ -533,8 +548,12 @@ std::vector<RoadStrip> RoadMesh::Split(const RoadStrip& road, float chunkMetres)
 std::vector<RoadMeshes> RoadMesh::BuildChunks(const std::vector<RoadStrip>& roads, const GroundHeight& ground,
                                               const RoadLook& look, float chunkMetres) {
     std::vector<RoadMeshes> out;
-    for (const RoadStrip& road : roads)
-        for (const RoadStrip& part : Split(road, chunkMetres)) {
+    for (const RoadStrip& road : roads) {
+        // One copy of the path serves every chunk of this road.
+        RoadStrip part;
+        part.path = road.path;
+        for (auto [first, last] : ChunkRanges(road, chunkMetres)) {
+            part.sections.assign(road.sections.begin() + first, road.sections.begin() + last);
             RoadMeshes m;
             DeckMeshes(part, look, m.surface, m.markings);
             m.barriers = Barriers(part, look);
@@ -542,6 +561,7 @@ std::vector<RoadMeshes> RoadMesh::BuildChunks(const std::vector<RoadStrip>& road
             m.tunnel = Tunnel(part, look);
             out.push_back(std::move(m));
         }
+    }
     return out;
 }
 
