@@ -15,8 +15,8 @@ namespace sky::gameplaytest {
 namespace {
 
 // The real bus on a road laid from pieces, far from the level's own track: the autopilot follows
-// the road's route across every join, through a banked climbing turn, an S-bend and a crossing, to
-// the end, without leaving the deck, and its wheels never jolt at a join.
+// the road's route across every join, through a banked climbing turn, an S-bend, a crossing and
+// over a jump, to the end, without leaving the deck, and its wheels never jolt at a join.
 TEST_F(GameplayTest, TheBusDrivesARoadLaidFromPiecesFromEndToEnd) {
     Open(1);
     TrackChain chain({{3000, 120, 0}, 0, 11});
@@ -26,6 +26,8 @@ TEST_F(GameplayTest, TheBusDrivesARoadLaidFromPiecesFromEndToEnd) {
     chain.Add(RoadPiece::SBend(60, 6));
     chain.Add(RoadPiece::Intersection(24));
     chain.Add(RoadPiece::Curve(-60, 40).Rise(-3));
+    chain.Add(RoadPiece::Straight(40));
+    chain.Add(RoadPiece::Jump(8, 8, -1));
     chain.Add(RoadPiece::Straight(60));
     std::vector<RoadStrip> roads = {chain.road()};
     for (const RoadStrip& side : chain.sideRoads()) roads.push_back(side);
@@ -53,7 +55,9 @@ TEST_F(GameplayTest, TheBusDrivesARoadLaidFromPiecesFromEndToEnd) {
         near = path.Closest(at);
         worstOff = std::max(worstOff, std::abs(near.lateral));
         float vy = p.body()->velocity().y;
-        if (i > 60) worstJolt = std::max(worstJolt, std::abs(vy - lastVy) * 60.0f);
+        // The kicker, the flight and the landing are jolts by design; everywhere else there are none.
+        bool jumping = near.distance > chain.PieceStart(7) - 2.0f && near.distance < chain.PieceStart(8) + 25.0f;
+        if (i > 60 && !jumping) worstJolt = std::max(worstJolt, std::abs(vy - lastVy) * 60.0f);
         lastVy = vy;
         if (near.distance > path.length() - 20.0f) break;
     }
