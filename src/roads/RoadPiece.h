@@ -32,7 +32,9 @@ enum class PieceKind { Straight, Curve, SBend, BankedTurn, Ramp, Jump, Beam, Bri
 // needed: RoadPiece::Curve(90, 40).Barriers(Barrier::GuardRail).Rise(3).
 //
 // Every piece climbs `rise` metres from entry to exit along an S-shaped profile (level at both
-// ends), changes width evenly from the entry's to `width` (0 keeps it), and ends with `exitBank`.
+// ends; an intersection stays level and a path takes its heights from its points), changes width
+// evenly from the entry's to `width` (0 keeps it), and eases from the entry's bank to `exitBank`
+// (a banked turn: to `bank` through its middle first).
 struct RoadPiece {
     PieceKind kind = PieceKind::Straight;
     float length = 20.0f;      // along the road: straight, ramp, beam, bridge, tunnel, S-bend,
