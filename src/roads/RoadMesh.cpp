@@ -285,10 +285,14 @@ MeshData RoadMesh::Barriers(const RoadStrip& road, const RoadLook& look) {
             ForStretches(road, rows, key, Barrier::None, [&](size_t first, size_t last, Barrier kind) {
                 std::vector<SweepStation> st = EdgeStations(rows, first, last, side);
                 switch (kind) {
-                case Barrier::ConcreteWall: SweepProfile(out, st, wall, true, true, look.concrete, look.uvMetres); break;
-                case Barrier::LowKerb: SweepProfile(out, st, kerb, true, true, look.concrete, look.uvMetres); break;
+                case Barrier::ConcreteWall:
+                    SweepProfile(out, ThinStations(st, 1.0f), wall, true, true, look.concrete, look.uvMetres);
+                    break;
+                case Barrier::LowKerb:
+                    SweepProfile(out, ThinStations(st, 1.0f), kerb, true, true, look.concrete, look.uvMetres);
+                    break;
                 case Barrier::GuardRail: {
-                    SweepProfile(out, st, rail, true, true, look.steel, look.uvMetres);
+                    SweepProfile(out, ThinStations(st, 1.0f), rail, true, true, look.steel, look.uvMetres);
                     // A post every two metres, bolted to the deck's side behind the rail.
                     for (const SweepStation& s : st) {
                         float along = std::fmod(s.distance, 2.0f);
@@ -486,8 +490,9 @@ MeshData RoadMesh::Tunnel(const RoadStrip& road, const RoadLook& look) {
                 s.distance = rows[i].s;
                 st.push_back(s);
             }
-            SweepProfile(out, st, inner, false, false, look.concrete, look.uvMetres);
-            SweepProfile(out, st, outer, false, false, look.concrete, look.uvMetres);
+            std::vector<SweepStation> thin = ThinStations(st, h + wallHeight + crown);
+            SweepProfile(out, thin, inner, false, false, look.concrete, look.uvMetres);
+            SweepProfile(out, thin, outer, false, false, look.concrete, look.uvMetres);
             // The portals: the ring between inside and outside at both mouths.
             for (int end = 0; end < 2; ++end) {
                 const SweepStation& s = end ? st.back() : st.front();

@@ -21,7 +21,7 @@ using GroundHeight = std::function<float(float x, float z)>;
 struct RoadLook {
     float rowSpacing = 1.0f;       // metres between cross-sections along the road
     float thickness = 0.6f;        // of the deck slab, under the surface
-    float uvMetres = 8.0f;         // one texture repeat
+    float uvMetres = 12.0f;        // one texture repeat
     float kerbWidth = 0.45f;       // painted kerb stripes inside each edge
     float lineWidth = 0.15f;       // edge lines and centre dashes
     float dashLength = 3.0f, dashGap = 5.0f;
