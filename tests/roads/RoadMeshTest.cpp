@@ -268,3 +268,39 @@ TEST(RoadMesh, SupportsReachTheGroundAndTunnelsCloseOverTheRoad) {
 
 }  // namespace
 }  // namespace sky
+
+#include "roads/ProfileSweep.h"
+
+namespace sky {
+namespace {
+
+TEST(ProfileSweep, ThinningDropsStationsOnlyWhereTheShapeStaysPut) {
+    // 40 m straight, then a quarter circle of radius 30, a station every metre.
+    std::vector<SweepStation> st;
+    for (int i = 0; i <= 40; ++i) st.push_back({{0, 0, float(i)}, {1, 0, 0}, {0, 1, 0}, float(i)});
+    for (int i = 1; i <= 47; ++i) {
+        float a = i / 30.0f;
+        st.push_back({{30 - 30 * std::cos(a), 0, 40 + 30 * std::sin(a)}, {std::cos(a), 0, -std::sin(a)}, {0, 1, 0},
+                      40.0f + i});
+    }
+    std::vector<SweepStation> thin = ThinStations(st, 1.0f);
+    // The straight keeps one station every 8 m at most; the bend keeps every one of its own.
+    size_t onStraight = 0;
+    for (const SweepStation& s : thin) onStraight += s.distance < 40.0f ? 1 : 0;
+    EXPECT_LE(onStraight, 6u);
+    EXPECT_EQ(thin.size() - onStraight, 48u);
+    // Between kept stations every dropped one lies within the tolerance of the straight between.
+    size_t k = 0;
+    for (const SweepStation& s : st) {
+        while (k + 1 < thin.size() && thin[k + 1].distance < s.distance) ++k;
+        const SweepStation& a = thin[k];
+        const SweepStation& b = thin[std::min(k + 1, thin.size() - 1)];
+        float u = b.distance > a.distance ? (s.distance - a.distance) / (b.distance - a.distance) : 0.0f;
+        EXPECT_LT(glm::length(a.base + (b.base - a.base) * u - s.base), 0.0031f) << s.distance;
+    }
+    EXPECT_EQ(thin.front().distance, 0.0f);
+    EXPECT_EQ(thin.back().distance, 87.0f);
+}
+
+}  // namespace
+}  // namespace sky
