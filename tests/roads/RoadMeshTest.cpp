@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/render/MeshLibrary.h"
+#include "roads/ProfileSweep.h"
 #include "roads/RoadMesh.h"
 #include "roads/TrackChain.h"
 
@@ -158,11 +159,6 @@ TEST(RoadMesh, PaintsKerbsLinesAndDashesWhereMarked) {
     }
 }
 
-}  // namespace
-}  // namespace sky
-
-namespace sky {
-namespace {
 
 // Distance along a ray to the nearest triangle of the mesh, either side facing.
 std::optional<float> RayHit(const MeshData& m, glm::vec3 from, glm::vec3 dir) {
@@ -266,13 +262,6 @@ TEST(RoadMesh, SupportsReachTheGroundAndTunnelsCloseOverTheRoad) {
     }
 }
 
-}  // namespace
-}  // namespace sky
-
-#include "roads/ProfileSweep.h"
-
-namespace sky {
-namespace {
 
 TEST(ProfileSweep, ThinningDropsStationsOnlyWhereTheShapeStaysPut) {
     // 40 m straight, then a quarter circle of radius 30, a station every metre.
