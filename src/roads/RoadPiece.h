@@ -63,6 +63,10 @@ struct RoadPiece {
     static RoadPiece BankedTurn(float angle, float radius, float bank);
     static RoadPiece Ramp(float length, float rise);
     // A kicker `length` long rising `kicker` m, `gap` m of open air, landing `rise` m from the entry.
+    // The landing begins with the deck's square edge: a bus that comes down short or nose first
+    // stops dead against it, so lay jumps the bus clears with room to spare (a 6 m gap after a 10 m
+    // kicker, landing 1.5 m lower, is cleared from 13 m/s up, and at 12 m/s the bus comes down on
+    // the edge).
     static RoadPiece Jump(float length, float gap, float rise = 0.0f, float kicker = 1.2f);
     static RoadPiece Beam(float length, float width = 3.0f);
     static RoadPiece Bridge(float length, Supports supports = Supports::Arches);

@@ -27,14 +27,14 @@ TEST_F(GameplayTest, TheBusDrivesARoadLaidFromPiecesFromEndToEnd) {
     chain.Add(RoadPiece::Intersection(24));
     chain.Add(RoadPiece::Curve(-60, 40).Rise(-3));
     chain.Add(RoadPiece::Straight(40));
-    chain.Add(RoadPiece::Jump(8, 8, -1));
+    chain.Add(RoadPiece::Jump(10, 6, -1.5f));
     chain.Add(RoadPiece::Straight(60));
     std::vector<RoadStrip> roads = {chain.road()};
     for (const RoadStrip& side : chain.sideRoads()) roads.push_back(side);
     PlaceRoads(engine(), "test/road", roads, [](float, float) { return 0.0f; });
 
     Route route(chain.road().path);
-    route.SetSpeed(0, 13);
+    route.SetSpeed(0, 14);
     route.LimitToBends(3.0f);
     std::vector<glm::vec4> points = route.Sample(2.0f);
 
