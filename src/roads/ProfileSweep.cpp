@@ -2,6 +2,38 @@
 
 namespace sky {
 
+std::vector<SweepStation> ThinStations(const std::vector<SweepStation>& stations, float reach, float tolerance,
+                                       float maxGap) {
+    if (stations.size() <= 2) return stations;
+    // Whether stations a..b can be one straight stretch: every station between lies on the line
+    // from a to b, its directions on the blend of theirs.
+    auto straight = [&](size_t a, size_t b) {
+        const SweepStation& sa = stations[a];
+        const SweepStation& sb = stations[b];
+        if (sb.distance - sa.distance > maxGap) return false;
+        for (size_t i = a + 1; i < b; ++i) {
+            const SweepStation& si = stations[i];
+            float span = sb.distance - sa.distance;
+            float u = span > 0.0f ? (si.distance - sa.distance) / span : 0.0f;
+            glm::vec3 base = sa.base + (sb.base - sa.base) * u;
+            glm::vec3 across = sa.across + (sb.across - sa.across) * u;
+            glm::vec3 up = sa.up + (sb.up - sa.up) * u;
+            float off = glm::length(si.base - base) + reach * (glm::length(si.across - across) + glm::length(si.up - up));
+            if (off > tolerance) return false;
+        }
+        return true;
+    };
+    std::vector<SweepStation> out = {stations.front()};
+    size_t from = 0;
+    for (size_t i = 2; i < stations.size(); ++i) {
+        if (straight(from, i)) continue;
+        from = i - 1;
+        out.push_back(stations[from]);
+    }
+    out.push_back(stations.back());
+    return out;
+}
+
 void SweepProfile(MeshAppender& out, const std::vector<SweepStation>& stations, const std::vector<glm::vec2>& profile,
                   bool closed, bool caps, glm::u8vec4 colour, float uvMetres) {
     if (stations.size() < 2 || profile.size() < 2) return;

@@ -21,6 +21,12 @@ struct SweepStation {
 // stations with flat-shaded faces. Faces look to the left of the profile's direction of travel
 // (in across/up terms): trace an outline clockwise (inner bottom, up, over the top, down the
 // outside) and its faces look out. `caps` closes the two ends of a closed outline.
+// The stations that matter: those where leaving one out would move the swept shape by more than
+// `tolerance` metres (within `reach` metres of the base), and at least one every `maxGap` metres.
+// On straight level road a barrier needs a station every few metres, not one a metre.
+std::vector<SweepStation> ThinStations(const std::vector<SweepStation>& stations, float reach,
+                                       float tolerance = 0.003f, float maxGap = 8.0f);
+
 void SweepProfile(MeshAppender& out, const std::vector<SweepStation>& stations, const std::vector<glm::vec2>& profile,
                   bool closed, bool caps, glm::u8vec4 colour, float uvMetres);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "roads/MeshAppender.h"
 #include "roads/ProfileSweep.h"
@@ -119,8 +120,19 @@ std::vector<std::vector<float>> RoadMesh::Rows(const RoadStrip& road, const Road
 }
 
 MeshData RoadMesh::Surface(const RoadStrip& road, const RoadLook& look) {
-    MeshData mesh;
-    MeshAppender out(mesh);
+    MeshData surface, markings;
+    DeckMeshes(road, look, surface, markings);
+    return surface;
+}
+
+MeshData RoadMesh::Markings(const RoadStrip& road, const RoadLook& look) {
+    MeshData surface, markings;
+    DeckMeshes(road, look, surface, markings);
+    return markings;
+}
+
+void RoadMesh::DeckMeshes(const RoadStrip& road, const RoadLook& look, MeshData& surface, MeshData& markings) {
+    MeshAppender asphalt(surface), out(markings);
     const float t = look.thickness;
     const float uv = 1.0f / look.uvMetres;
     for (const std::vector<float>& run : Rows(road, look)) {
@@ -136,11 +148,14 @@ MeshData RoadMesh::Surface(const RoadStrip& road, const RoadLook& look) {
             for (size_t c = 0; c < cells; ++c) {
                 float x = 0.25f * (a.columns[c] + a.columns[c + 1] + b.columns[c] + b.columns[c + 1]);
                 glm::u8vec4 colour = CellColour(sec, x, road.WidthAt(mid), mid, look);
-                uint32_t v0 = out.Vertex(a.points[c], a.frame.up, {a.columns[c] * uv, a.s * uv}, colour);
-                uint32_t v1 = out.Vertex(b.points[c], b.frame.up, {b.columns[c] * uv, b.s * uv}, colour);
-                uint32_t v2 = out.Vertex(b.points[c + 1], b.frame.up, {b.columns[c + 1] * uv, b.s * uv}, colour);
-                uint32_t v3 = out.Vertex(a.points[c + 1], a.frame.up, {a.columns[c + 1] * uv, a.s * uv}, colour);
-                out.Quad(v0, v1, v2, v3, a.frame.up + b.frame.up);
+                // Plain asphalt takes its colour from the texture; paint and steel are their own.
+                MeshAppender& to = colour == look.asphalt ? asphalt : out;
+                if (&to == &asphalt) colour = look.asphaltTint;
+                uint32_t v0 = to.Vertex(a.points[c], a.frame.up, {a.columns[c] * uv, a.s * uv}, colour);
+                uint32_t v1 = to.Vertex(b.points[c], b.frame.up, {b.columns[c] * uv, b.s * uv}, colour);
+                uint32_t v2 = to.Vertex(b.points[c + 1], b.frame.up, {b.columns[c + 1] * uv, b.s * uv}, colour);
+                uint32_t v3 = to.Vertex(a.points[c + 1], a.frame.up, {a.columns[c + 1] * uv, a.s * uv}, colour);
+                to.Quad(v0, v1, v2, v3, a.frame.up + b.frame.up);
             }
             // The slab's two sides and underside.
             for (int side = 0; side < 2; ++side) {
@@ -162,7 +177,6 @@ MeshData RoadMesh::Surface(const RoadStrip& road, const RoadLook& look) {
                          {(r.columns.back() - r.columns.front()) * uv, t * uv});
         }
     }
-    return mesh;
 }
 
 MeshData RoadMesh::Collision(const RoadStrip& road, const RoadLook& look) {
@@ -271,10 +285,14 @@ MeshData RoadMesh::Barriers(const RoadStrip& road, const RoadLook& look) {
             ForStretches(road, rows, key, Barrier::None, [&](size_t first, size_t last, Barrier kind) {
                 std::vector<SweepStation> st = EdgeStations(rows, first, last, side);
                 switch (kind) {
-                case Barrier::ConcreteWall: SweepProfile(out, st, wall, true, true, look.concrete, look.uvMetres); break;
-                case Barrier::LowKerb: SweepProfile(out, st, kerb, true, true, look.concrete, look.uvMetres); break;
+                case Barrier::ConcreteWall:
+                    SweepProfile(out, ThinStations(st, 1.0f), wall, true, true, look.concrete, look.uvMetres);
+                    break;
+                case Barrier::LowKerb:
+                    SweepProfile(out, ThinStations(st, 1.0f), kerb, true, true, look.concrete, look.uvMetres);
+                    break;
                 case Barrier::GuardRail: {
-                    SweepProfile(out, st, rail, true, true, look.steel, look.uvMetres);
+                    SweepProfile(out, ThinStations(st, 1.0f), rail, true, true, look.steel, look.uvMetres);
                     // A post every two metres, bolted to the deck's side behind the rail.
                     for (const SweepStation& s : st) {
                         float along = std::fmod(s.distance, 2.0f);
@@ -293,6 +311,60 @@ MeshData RoadMesh::Barriers(const RoadStrip& road, const RoadLook& look) {
     return mesh;
 }
 
+namespace {
+
+// Where pillars stand under a road: every `pillarSpacing` metres of the road's own length, so a road
+// drawn in chunks gets the same pillars as one drawn whole.
+std::vector<float> PillarStations(const RoadStrip& road, const RoadLook& look) {
+    std::vector<float> out;
+    const float step = std::max(look.pillarSpacing, 1.0f);
+    for (const RoadSection& sec : road.sections) {
+        if (sec.supports != sky::Supports::Pillars || sec.deck == Deck::Open) continue;
+        for (long k = static_cast<long>(std::ceil(sec.from / step - 0.5f));; ++k) {
+            float s = (static_cast<float>(k) + 0.5f) * step;
+            if (s >= sec.to) break;
+            if (s >= sec.from) out.push_back(s);
+        }
+    }
+    return out;
+}
+
+// The columns of one pier across the road at `s`: lateral offsets and their radius.
+std::vector<glm::vec2> PierColumns(float width) {
+    if (width <= 7.0f) return {{0.0f, std::min(0.8f, 0.12f * width)}};
+    return {{-0.25f * width, 0.7f}, {0.25f * width, 0.7f}};
+}
+
+}  // namespace
+
+std::vector<FlatSpot> RoadMesh::SupportFeet(const RoadStrip& road, const RoadLook& look) {
+    std::vector<FlatSpot> feet;
+    auto pier = [&](float s) {
+        Spline::Frame f = road.path.FrameAt(s);
+        for (glm::vec2 c : PierColumns(road.WidthAt(s))) {
+            glm::vec3 p = f.position + f.right * c.x;
+            feet.push_back({{p.x, p.z}, c.y + 1.5f});
+        }
+    };
+    for (float s : PillarStations(road, look)) pier(s);
+    for (const RoadSection& sec : road.sections) {
+        if (sec.deck == Deck::Open || (sec.supports != sky::Supports::Arches && sec.supports != sky::Supports::Cables))
+            continue;
+        pier(sec.from);
+        pier(sec.to);
+        if (sec.supports == sky::Supports::Cables) {
+            float mid = 0.5f * (sec.from + sec.to);
+            Spline::Frame f = road.path.FrameAt(mid);
+            float half = 0.5f * road.WidthAt(mid) + 0.5f;
+            for (int side : {-1, 1}) {
+                glm::vec3 p = f.position + f.right * (side * half);
+                feet.push_back({{p.x, p.z}, 2.0f});
+            }
+        }
+    }
+    return feet;
+}
+
 MeshData RoadMesh::Supports(const RoadStrip& road, const GroundHeight& ground, const RoadLook& look) {
     MeshData mesh;
     MeshAppender out(mesh);
@@ -301,43 +373,38 @@ MeshData RoadMesh::Supports(const RoadStrip& road, const GroundHeight& ground, c
         float g = ground ? ground(p.x, p.z) : look.lowestGround;
         return std::max(g, look.lowestGround);
     };
-    // A column from the deck's underside at lateral x of a row down into the ground.
-    auto column = [&](const Row& r, float x, float radius) {
-        glm::vec3 top = r.frame.position + r.frame.right * x - r.frame.up * t;
-        float g = groundAt(top);
-        if (top.y - g < 0.3f) return;
-        out.Prism({top.x, g - 0.5f, top.z}, top + r.frame.up * 0.05f, radius, 8, look.concrete);
-    };
-    auto pier = [&](const Row& r) {
-        float w = r.columns.back() - r.columns.front();
-        if (w <= 7.0f) {
-            column(r, 0.0f, std::min(0.8f, 0.12f * w));
-            return;
+    // A pier at `s`: its columns from the deck's underside down into the ground, and a cap beam
+    // under a road wide enough for two.
+    auto pier = [&](float s) {
+        Spline::Frame f = road.path.FrameAt(s);
+        float w = road.WidthAt(s);
+        std::vector<glm::vec2> columns = PierColumns(w);
+        bool standing = false;
+        for (glm::vec2 c : columns) {
+            glm::vec3 top = f.position + f.right * c.x - f.up * t;
+            float g = groundAt(top);
+            if (top.y - g < 0.3f) continue;
+            out.Prism({top.x, g - 0.5f, top.z}, top + f.up * 0.05f, c.y, 8, look.concrete);
+            standing = true;
         }
-        column(r, -0.25f * w, 0.7f);
-        column(r, 0.25f * w, 0.7f);
-        glm::vec3 forward = r.frame.forward * 0.5f;
-        out.Box(r.frame.position - r.frame.up * (t + 0.35f), r.frame.right * (0.5f * w - 0.3f), r.frame.up * 0.35f,
-                forward, look.concrete);
+        if (standing && columns.size() > 1)
+            out.Box(f.position - f.up * (t + 0.35f), f.right * (0.5f * w - 0.3f), f.up * 0.35f, f.forward * 0.5f,
+                    look.concrete);
     };
+    for (float s : PillarStations(road, look)) pier(s);
     for (const std::vector<Row>& rows : DeckRows(road, look)) {
-        ForStretches(road, rows, [](const RoadSection& s) { return s.supports; }, sky::Supports::None,
-                     [&](size_t first, size_t last, sky::Supports kind) {
+        for (const RoadSection& sec : road.sections) {
+            sky::Supports kind = sec.supports;
+            if (kind != sky::Supports::Arches && kind != sky::Supports::Cables) continue;
+            size_t first = 0;
+            while (first < rows.size() && rows[first].s < sec.from - 1e-3f) ++first;
+            size_t last = first;
+            while (last + 1 < rows.size() && rows[last + 1].s <= sec.to + 1e-3f) ++last;
+            if (first >= rows.size() || last <= first) continue;
             float from = rows[first].s, to = rows[last].s;
-            if (kind == sky::Supports::Pillars) {
-                // Evenly spaced inside the stretch, none right at a joint, at least one a stretch.
-                int n = std::max(1, static_cast<int>(std::round((to - from) / look.pillarSpacing)));
-                for (int k = 0; k < n; ++k) {
-                    float s = from + (to - from) * (k + 0.5f) / n;
-                    size_t i = first;
-                    while (i < last && rows[i].s < s) ++i;
-                    pier(rows[i]);
-                }
-                return;
-            }
             // Bridges: a pier at each end of the span.
-            pier(rows[first]);
-            pier(rows[last]);
+            pier(from);
+            pier(to);
             float span = to - from;
             if (kind == sky::Supports::Arches) {
                 // Two ribs under the deck edges, springing from the piers and rising to meet the
@@ -365,25 +432,26 @@ MeshData RoadMesh::Supports(const RoadStrip& road, const GroundHeight& ground, c
                     SweepProfile(out, st, {{-0.4f, -0.5f}, {-0.4f, 0.5f}, {0.4f, 0.5f}, {0.4f, -0.5f}}, true, true,
                                  look.concrete, look.uvMetres);
                 }
-                return;
+                continue;
             }
             // Cables: a pylon either side at mid-span, cables fanning down to the deck edges.
-            const Row& mid = rows[(first + last) / 2];
+            float midS = 0.5f * (from + to);
+            Spline::Frame mid = road.path.FrameAt(midS);
             float height = std::clamp(span * 0.25f, 8.0f, 40.0f);
-            float half = 0.5f * (mid.columns.back() - mid.columns.front()) + 0.5f;
+            float half = 0.5f * road.WidthAt(midS) + 0.5f;
             for (int side : {-1, 1}) {
-                glm::vec3 foot = mid.frame.position + mid.frame.right * (side * half);
+                glm::vec3 foot = mid.position + mid.right * (side * half);
                 float g = groundAt(foot);
                 glm::vec3 top = foot + glm::vec3(0, height, 0);
                 out.Prism({foot.x, std::min(g, foot.y - t) - 0.5f, foot.z}, top, 0.45f, 8, look.steel);
                 for (size_t i = first; i <= last; ++i) {
                     const Row& r = rows[i];
-                    if (std::fmod(r.s, 6.0f) > 1e-3f || std::abs(r.s - mid.s) < 3.0f) continue;
+                    if (std::fmod(r.s, 6.0f) > 1e-3f || std::abs(r.s - midS) < 3.0f) continue;
                     glm::vec3 anchor = r.frame.position + r.frame.right * (side * half);
                     out.Prism(anchor, top - glm::vec3(0, 0.5f, 0), 0.05f, 4, look.steel);
                 }
             }
-        });
+        }
     }
     return mesh;
 }
@@ -422,8 +490,9 @@ MeshData RoadMesh::Tunnel(const RoadStrip& road, const RoadLook& look) {
                 s.distance = rows[i].s;
                 st.push_back(s);
             }
-            SweepProfile(out, st, inner, false, false, look.concrete, look.uvMetres);
-            SweepProfile(out, st, outer, false, false, look.concrete, look.uvMetres);
+            std::vector<SweepStation> thin = ThinStations(st, h + wallHeight + crown);
+            SweepProfile(out, thin, inner, false, false, look.concrete, look.uvMetres);
+            SweepProfile(out, thin, outer, false, false, look.concrete, look.uvMetres);
             // The portals: the ring between inside and outside at both mouths.
             for (int end = 0; end < 2; ++end) {
                 const SweepStation& s = end ? st.back() : st.front();
@@ -443,11 +512,60 @@ MeshData RoadMesh::Tunnel(const RoadStrip& road, const RoadLook& look) {
 RoadMeshes RoadMesh::Build(const std::vector<RoadStrip>& roads, const GroundHeight& ground, const RoadLook& look) {
     RoadMeshes out;
     for (const RoadStrip& road : roads) {
-        AppendMesh(out.surface, Surface(road, look));
+        MeshData surface, markings;
+        DeckMeshes(road, look, surface, markings);
+        AppendMesh(out.surface, surface);
+        AppendMesh(out.markings, markings);
         AppendMesh(out.barriers, Barriers(road, look));
         AppendMesh(out.supports, Supports(road, ground, look));
         AppendMesh(out.tunnel, Tunnel(road, look));
         AppendMesh(out.collision, Collision(road, look));
+    }
+    return out;
+}
+
+namespace {
+
+// [first, last) section indices of each chunk.
+std::vector<std::pair<size_t, size_t>> ChunkRanges(const RoadStrip& road, float chunkMetres) {
+    std::vector<std::pair<size_t, size_t>> out;
+    for (size_t i = 0; i < road.sections.size(); ++i) {
+        if (out.empty() || road.sections[i].to - road.sections[out.back().first].from > chunkMetres)
+            out.push_back({i, i});
+        out.back().second = i + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<RoadStrip> RoadMesh::Split(const RoadStrip& road, float chunkMetres) {
+    std::vector<RoadStrip> out;
+    for (auto [first, last] : ChunkRanges(road, chunkMetres)) {
+        RoadStrip part;
+        part.path = road.path;
+        part.sections.assign(road.sections.begin() + first, road.sections.begin() + last);
+        out.push_back(std::move(part));
+    }
+    return out;
+}
+
+std::vector<RoadMeshes> RoadMesh::BuildChunks(const std::vector<RoadStrip>& roads, const GroundHeight& ground,
+                                              const RoadLook& look, float chunkMetres) {
+    std::vector<RoadMeshes> out;
+    for (const RoadStrip& road : roads) {
+        // One copy of the path serves every chunk of this road.
+        RoadStrip part;
+        part.path = road.path;
+        for (auto [first, last] : ChunkRanges(road, chunkMetres)) {
+            part.sections.assign(road.sections.begin() + first, road.sections.begin() + last);
+            RoadMeshes m;
+            DeckMeshes(part, look, m.surface, m.markings);
+            m.barriers = Barriers(part, look);
+            m.supports = Supports(part, ground, look);
+            m.tunnel = Tunnel(part, look);
+            out.push_back(std::move(m));
+        }
     }
     return out;
 }

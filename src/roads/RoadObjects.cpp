@@ -8,9 +8,10 @@
 
 namespace sky {
 
-GameObject* PlaceRoad(Engine& engine, const std::string& prefix, const RoadMeshes& meshes, const std::string& name,
-                      GameObject* parent) {
-    GameObject* root = engine.CreateObject(name, parent);
+namespace {
+
+// A child drawing each non-empty mesh of `meshes`, named PREFIX/surface and so on.
+void PlaceDrawn(Engine& engine, const std::string& prefix, const RoadMeshes& meshes, GameObject* parent) {
     struct Part {
         const char* child;
         const char* mesh;
@@ -19,6 +20,7 @@ GameObject* PlaceRoad(Engine& engine, const std::string& prefix, const RoadMeshe
     };
     const Part parts[] = {
         {"Surface", "surface", &meshes.surface, "tex/asphalt"},
+        {"Markings", "markings", &meshes.markings, ""},
         {"Barriers", "barriers", &meshes.barriers, "tex/concrete"},
         {"Supports", "supports", &meshes.supports, "tex/concrete"},
         {"Tunnel", "tunnel", &meshes.tunnel, "tex/concrete"},
@@ -27,13 +29,40 @@ GameObject* PlaceRoad(Engine& engine, const std::string& prefix, const RoadMeshe
         if (p.data->indices.empty()) continue;
         std::string mesh = prefix + "/" + p.mesh;
         if (!engine.meshes().Add(mesh, *p.data)) continue;
-        GameObject* o = engine.CreateObject(p.child, root);
+        GameObject* o = engine.CreateObject(p.child, parent);
         auto* r = o->AddComponent<MeshRenderer>();
         r->mesh = mesh;
         r->texture = p.texture;
     }
-    if (!meshes.collision.indices.empty() && engine.meshes().Add(prefix + "/collision", meshes.collision))
-        engine.CreateObject("Collision", root)->AddComponent<MeshCollider>()->mesh = prefix + "/collision";
+}
+
+void PlaceCollision(Engine& engine, const std::string& prefix, const MeshData& collision, GameObject* parent) {
+    if (!collision.indices.empty() && engine.meshes().Add(prefix + "/collision", collision))
+        engine.CreateObject("Collision", parent)->AddComponent<MeshCollider>()->mesh = prefix + "/collision";
+}
+
+}  // namespace
+
+GameObject* PlaceRoad(Engine& engine, const std::string& prefix, const RoadMeshes& meshes, const std::string& name,
+                      GameObject* parent) {
+    GameObject* root = engine.CreateObject(name, parent);
+    PlaceDrawn(engine, prefix, meshes, root);
+    PlaceCollision(engine, prefix, meshes.collision, root);
+    return root;
+}
+
+GameObject* PlaceRoads(Engine& engine, const std::string& prefix, const std::vector<RoadStrip>& roads,
+                       const GroundHeight& ground, const RoadLook& look, float chunkMetres, const std::string& name,
+                       GameObject* parent) {
+    GameObject* root = engine.CreateObject(name, parent);
+    std::vector<RoadMeshes> chunks = RoadMesh::BuildChunks(roads, ground, look, chunkMetres);
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        std::string id = (i < 10 ? "0" : "") + std::to_string(i);
+        PlaceDrawn(engine, prefix + "/" + id, chunks[i], engine.CreateObject("Chunk" + id, root));
+    }
+    MeshData collision;
+    for (const RoadStrip& road : roads) AppendMesh(collision, RoadMesh::Collision(road, look));
+    PlaceCollision(engine, prefix, collision, root);
     return root;
 }
 

@@ -32,7 +32,9 @@ enum class PieceKind { Straight, Curve, SBend, BankedTurn, Ramp, Jump, Beam, Bri
 // needed: RoadPiece::Curve(90, 40).Barriers(Barrier::GuardRail).Rise(3).
 //
 // Every piece climbs `rise` metres from entry to exit along an S-shaped profile (level at both
-// ends), changes width evenly from the entry's to `width` (0 keeps it), and ends with `exitBank`.
+// ends; an intersection stays level and a path takes its heights from its points), changes width
+// evenly from the entry's to `width` (0 keeps it), and eases from the entry's bank to `exitBank`
+// (a banked turn: to `bank` through its middle first).
 struct RoadPiece {
     PieceKind kind = PieceKind::Straight;
     float length = 20.0f;      // along the road: straight, ramp, beam, bridge, tunnel, S-bend,
@@ -61,6 +63,10 @@ struct RoadPiece {
     static RoadPiece BankedTurn(float angle, float radius, float bank);
     static RoadPiece Ramp(float length, float rise);
     // A kicker `length` long rising `kicker` m, `gap` m of open air, landing `rise` m from the entry.
+    // The landing begins with the deck's square edge: a bus that comes down short or nose first
+    // stops dead against it, so lay jumps the bus clears with room to spare (a 6 m gap after a 10 m
+    // kicker, landing 1.5 m lower, is cleared from 13 m/s up, and at 12 m/s the bus comes down on
+    // the edge).
     static RoadPiece Jump(float length, float gap, float rise = 0.0f, float kicker = 1.2f);
     static RoadPiece Beam(float length, float width = 3.0f);
     static RoadPiece Bridge(float length, Supports supports = Supports::Arches);

@@ -25,4 +25,20 @@ bool RoadStrip::HasDeckAt(float distance) const {
     return s && s->deck != Deck::Open;
 }
 
+void RoadStrip::Centreline(float step, std::vector<glm::vec3>& points, std::vector<float>& halfWidths) const {
+    points.clear();
+    halfWidths.clear();
+    float total = path.length();
+    step = step > 0.05f ? step : 0.05f;
+    int n = static_cast<int>(total / step);
+    for (int i = 0; i <= n + 1; ++i) {
+        float s = i <= n ? static_cast<float>(i) * step : total;
+        if (i == n + 1 && total - static_cast<float>(n) * step < 1e-3f) break;
+        points.push_back(path.PositionAt(s));
+        float w = WidthAt(s);
+        if (w <= 0.0f && !sections.empty()) w = sections.front().widthFrom;
+        halfWidths.push_back(0.5f * w);
+    }
+}
+
 }  // namespace sky

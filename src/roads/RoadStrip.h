@@ -36,6 +36,10 @@ struct RoadStrip {
     float WidthAt(float distance) const;
     // Whether there is road to stand on there (a section whose deck is not open).
     bool HasDeckAt(float distance) const;
+    // The centre line every `step` metres (and at its end) with the half width there: what the
+    // ground needs to keep clear of the road (TerrainRoadQuery). Gaps are included: the ground
+    // stays clear under a jump too.
+    void Centreline(float step, std::vector<glm::vec3>& points, std::vector<float>& halfWidths) const;
 };
 
 }  // namespace sky

@@ -72,6 +72,41 @@ Spline::Frame Route::FrameAt(float distance) const {
     return f;
 }
 
+void Route::LimitToBends(float lateral, float step) {
+    float total = length();
+    if (total <= 0.0f || speeds_.empty() || lateral <= 0.0f || step <= 0.0f) return;
+    auto heading = [&](float d) {
+        glm::vec3 f = path_.FrameAt(d).forward;
+        return std::atan2(f.x, f.z);
+    };
+    // Checked every step and at every mark, so a slow stretch shorter than a step is kept.
+    std::vector<float> at;
+    for (int i = 0; i * step < total; ++i) at.push_back(i * step);
+    for (const SpeedMark& m : speeds_) at.push_back(m.distance);
+    std::sort(at.begin(), at.end());
+    std::vector<SpeedMark> limited;
+    for (float d : at) {
+        float a = std::max(0.0f, d - 1.0f), b = std::min(total, d + step + 1.0f);
+        float turn = std::abs(std::remainder(heading(b) - heading(a), 6.2831853f));
+        float speed = SpeedAt(d);
+        if (turn > 1e-4f) speed = std::min(speed, std::sqrt(lateral * (b - a) / turn));
+        if (limited.empty() || std::abs(limited.back().speed - speed) > 0.05f) limited.push_back({d, speed});
+    }
+    speeds_ = std::move(limited);
+}
+
+std::vector<glm::vec4> Route::Sample(float step) const {
+    std::vector<glm::vec4> out;
+    float total = length();
+    step = std::max(step, 0.05f);
+    for (int i = 0;; ++i) {
+        float d = std::min(static_cast<float>(i) * step, total);
+        out.push_back(glm::vec4(PointAt(d), SpeedAt(d)));
+        if (d >= total) break;
+    }
+    return out;
+}
+
 float Route::PlannedSpeedAt(float distance, float deceleration, float horizon) const {
     float here = SpeedAt(distance);
     float planned = here;

@@ -47,6 +47,13 @@ public:
     // The path's frame moved sideways onto the lane.
     Spline::Frame FrameAt(float distance) const;
     glm::vec3 PointAt(float distance) const { return FrameAt(distance).position; }
+    // Lowers the speeds wherever the path bends so tightly (seen from above) that holding them would
+    // take more than `lateral` m/s^2 of cornering: v = sqrt(lateral x radius), checked every `step`
+    // metres. Climbs and crests are left alone, so a jump keeps its speed.
+    void LimitToBends(float lateral, float step = 2.0f);
+    // Points every `step` metres and at the end, each (x, y, z) on the lane with the speed to hold
+    // from there: the form the autopilot's point list takes.
+    std::vector<glm::vec4> Sample(float step) const;
     // The fastest speed at `distance` from which braking at `deceleration` (m/s^2) still meets
     // every slower stretch within `horizon` metres ahead.
     float PlannedSpeedAt(float distance, float deceleration, float horizon = 200.0f) const;

@@ -20,6 +20,7 @@ const RoadPiece::Laid& TrackChain::Add(const RoadPiece& piece) {
     // Pieces are laid from the analytic exit, not the Bézier's rounding, so long chains do not drift.
     end_ = laid.exit;
     pieces_.push_back(std::move(laid));
+    given_.push_back(piece);
     starts_.push_back(road_.path.length());
     return pieces_.back();
 }

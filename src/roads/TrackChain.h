@@ -26,6 +26,8 @@ public:
     const Connector& start() const { return start_; }
     const Connector& end() const { return end_; }
     const std::vector<RoadPiece::Laid>& pieces() const { return pieces_; }
+    // The pieces as they were given, in order: what a level file (WriteTrack) or an editor keeps.
+    const std::vector<RoadPiece>& pieceList() const { return given_; }
     // Distance along road().path where piece i begins (i == pieces().size(): the road's length).
     float PieceStart(size_t i) const { return starts_.at(i); }
 
@@ -37,6 +39,7 @@ public:
 private:
     Connector start_, end_;
     std::vector<RoadPiece::Laid> pieces_;
+    std::vector<RoadPiece> given_;
     std::vector<float> starts_{0.0f};
     RoadStrip road_;
 };

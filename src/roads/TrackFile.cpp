@@ -53,13 +53,8 @@ void Fail(std::string* error, const std::string& what) {
     if (error) *error = what;
 }
 
-}  // namespace
-
-std::optional<RoadPiece> ReadPiece(const json& j, std::string* error) {
-    if (!j.is_object() || !j.contains("kind") || !j["kind"].is_string()) {
-        Fail(error, "a piece must be an object with a \"kind\"");
-        return std::nullopt;
-    }
+// Each kind by its name, as its maker lays it.
+const std::map<std::string, RoadPiece>& Kinds() {
     static const std::map<std::string, RoadPiece> kKinds = {
         {"straight", RoadPiece::Straight(20)},
         {"curve", RoadPiece::Curve(90, 40)},
@@ -73,17 +68,38 @@ std::optional<RoadPiece> ReadPiece(const json& j, std::string* error) {
         {"intersection", RoadPiece::Intersection(24)},
         {"path", RoadPiece::Path({})},
     };
+    return kKinds;
+}
+
+// The numeric fields of a piece by name.
+std::map<std::string, float*> Numbers(RoadPiece& p) {
+    return {{"length", &p.length}, {"angle", &p.angle}, {"radius", &p.radius}, {"offset", &p.offset},
+            {"rise", &p.rise}, {"width", &p.width}, {"bank", &p.bank}, {"exitBank", &p.exitBank},
+            {"gap", &p.gap}, {"kicker", &p.kicker}, {"crossLength", &p.crossLength}, {"crossWidth", &p.crossWidth}};
+}
+
+template <typename E>
+std::string NameOf(const std::map<std::string, E>& names, E value) {
+    for (const auto& [name, v] : names)
+        if (v == value) return name;
+    return {};
+}
+
+}  // namespace
+
+std::optional<RoadPiece> ReadPiece(const json& j, std::string* error) {
+    if (!j.is_object() || !j.contains("kind") || !j["kind"].is_string()) {
+        Fail(error, "a piece must be an object with a \"kind\"");
+        return std::nullopt;
+    }
     std::string kind = j["kind"].get<std::string>();
-    auto found = kKinds.find(kind);
-    if (found == kKinds.end()) {
+    auto found = Kinds().find(kind);
+    if (found == Kinds().end()) {
         Fail(error, "no such kind of piece: \"" + kind + "\"");
         return std::nullopt;
     }
     RoadPiece p = found->second;
-    const std::map<std::string, float*> numbers = {
-        {"length", &p.length}, {"angle", &p.angle}, {"radius", &p.radius}, {"offset", &p.offset},
-        {"rise", &p.rise}, {"width", &p.width}, {"bank", &p.bank}, {"exitBank", &p.exitBank},
-        {"gap", &p.gap}, {"kicker", &p.kicker}, {"crossLength", &p.crossLength}, {"crossWidth", &p.crossWidth}};
+    const std::map<std::string, float*> numbers = Numbers(p);
     for (const auto& [key, value] : j.items()) {
         std::string why;
         bool ok = true;
@@ -183,6 +199,42 @@ std::optional<TrackChain> ReadTrack(const json& j, std::string* error) {
     TrackChain chain(start);
     for (const RoadPiece& p : pieces) chain.Add(p);
     return chain;
+}
+
+json WritePiece(const RoadPiece& piece) {
+    RoadPiece p = piece;
+    std::string kind;
+    for (const auto& [name, maker] : Kinds())
+        if (maker.kind == p.kind) kind = name;
+    RoadPiece base = Kinds().at(kind);
+    json j = {{"kind", kind}};
+    std::map<std::string, float*> mine = Numbers(p), theirs = Numbers(base);
+    for (const auto& [key, value] : mine)
+        if (*value != *theirs.at(key)) j[key] = *value;
+    if (p.left == p.right && p.left != base.left) j["barriers"] = NameOf(kBarriers, p.left);
+    else {
+        if (p.left != base.left) j["left"] = NameOf(kBarriers, p.left);
+        if (p.right != base.right) j["right"] = NameOf(kBarriers, p.right);
+    }
+    if (p.supports != base.supports) j["supports"] = NameOf(kSupports, p.supports);
+    if (p.markings != base.markings) j["markings"] = p.markings;
+    if (!p.points.empty()) {
+        json pts = json::array();
+        for (const glm::vec3& q : p.points) pts.push_back({q.x, q.y, q.z});
+        j["points"] = pts;
+    }
+    return j;
+}
+
+json WriteConnector(const Connector& c) {
+    return {{"position", {c.position.x, c.position.y, c.position.z}}, {"heading", c.heading}, {"width", c.width},
+            {"bank", c.bank}};
+}
+
+json WriteTrack(const TrackChain& chain) {
+    json pieces = json::array();
+    for (const RoadPiece& p : chain.pieceList()) pieces.push_back(WritePiece(p));
+    return {{"start", WriteConnector(chain.start())}, {"pieces", pieces}};
 }
 
 }  // namespace sky

@@ -28,4 +28,10 @@ std::optional<RoadPiece> ReadPiece(const nlohmann::json& j, std::string* error);
 std::optional<Connector> ReadConnector(const nlohmann::json& j, std::string* error);
 std::optional<TrackChain> ReadTrack(const nlohmann::json& j, std::string* error);
 
+// The other way, for an editor saving its work: a piece as the fields that differ from its kind's
+// maker, and a track as its start and pieces. ReadTrack(WriteTrack(chain)) lays the same track.
+nlohmann::json WritePiece(const RoadPiece& piece);
+nlohmann::json WriteConnector(const Connector& c);
+nlohmann::json WriteTrack(const TrackChain& chain);
+
 }  // namespace sky

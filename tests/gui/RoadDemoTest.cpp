@@ -15,6 +15,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "gui/Picture.h"
 #include "gui/VirtualDisplay.h"
+#include "roads/ProceduralTextures.h"
 #include "roads/RoadObjects.h"
 #include "roads/TrackChain.h"
 
@@ -79,7 +80,8 @@ TEST_F(RoadDemoTest, AChainOfEveryPieceIsDrawnWhereItsPathRuns) {
     std::vector<RoadStrip> roads = {chain.road()};
     for (const RoadStrip& side : chain.sideRoads()) roads.push_back(side);
     auto ground = [](float x, float z) { return 1.5f * std::sin(x * 0.03f) + 1.5f * std::cos(z * 0.02f) - 2.0f; };
-    PlaceRoad(*engine, "demo/road", RoadMesh::Build(roads, ground));
+    ProceduralTextures::AddAll(engine->textures());
+    PlaceRoads(*engine, "demo/road", roads, ground);
 
     GameObject* floor = engine->CreateObject("Ground");
     floor->transform().localPosition = {60, -2, 150};
@@ -113,6 +115,16 @@ TEST_F(RoadDemoTest, AChainOfEveryPieceIsDrawnWhereItsPathRuns) {
     // Beside the road, down on the ground: not the road's colour.
     glm::vec3 beside = pic.Around(Project(path.PositionAt(14.0f) + glm::vec3(-20, -16, 0)), 2);
     EXPECT_GT(beside.g, beside.r + 10) << "the road covers the ground beside it";
+
+    // At the crossing, looking on into the tunnel: its roof hides the sky above the road.
+    const Connector& cross = chain.pieces()[7].entry;
+    cam->transform().localPosition = cross.position - cross.forward() * 6.0f + cross.right() * 3.0f + glm::vec3(0, 5, 0);
+    cam->transform().LookAt(cross.position + cross.forward() * 40.0f + glm::vec3(0, 2, 0));
+    Picture junction = Capture("road-demo-junction");
+    ASSERT_FALSE(junction.empty());
+    const Connector& mouth = chain.pieces()[8].entry;
+    glm::vec3 roof = junction.Around(Project(mouth.position + mouth.forward() * 10.0f + glm::vec3(0, 6.5f, 0)), 2);
+    EXPECT_LT(roof.b, roof.r + 25) << "sky where the tunnel's roof should be";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/render/MeshLibrary.h"
+#include "roads/ProfileSweep.h"
 #include "roads/RoadMesh.h"
 #include "roads/TrackChain.h"
 
@@ -54,7 +55,9 @@ protected:
 
 TEST_F(RoadMeshTest, CollisionMeshLiesOnTheDrawnSurfaceAndNotOverTheGap) {
     const RoadStrip& road = chain.road();
+    // What is drawn of the deck: the textured asphalt and the painted cells beside it.
     MeshData surface = RoadMesh::Surface(road), collision = RoadMesh::Collision(road);
+    AppendMesh(surface, RoadMesh::Markings(road));
     MeshLibrary lib;
     ASSERT_TRUE(lib.Add("test/road", surface));
     ASSERT_TRUE(lib.Add("test/road-collision", collision));
@@ -107,6 +110,7 @@ TEST_F(RoadMeshTest, PiecesMeetOnSharedCrossSectionsAndTheTopFacesUp) {
         EXPECT_EQ(RoadMesh::Columns(w, {}, true, 12.0f).size(), RoadMesh::Columns(12.0f).size()) << w;
     // The deck's top faces the sky through banks and slopes.
     MeshData surface = RoadMesh::Surface(road);
+    AppendMesh(surface, RoadMesh::Markings(road));
     int up = 0, total = 0;
     for (size_t t = 0; t < surface.indices.size(); t += 3) {
         glm::vec3 n = surface.vertices[surface.indices[t]].normal;
@@ -130,7 +134,10 @@ TEST(RoadMesh, PaintsKerbsLinesAndDashesWhereMarked) {
     bare.markings = false;
     road.sections = {plain, bare};
     RoadLook look;
-    MeshData m = RoadMesh::Surface(road, look);
+    MeshData asphalt = RoadMesh::Surface(road, look), m = RoadMesh::Markings(road, look);
+    // Plain asphalt goes to the textured mesh, white so the texture shows as it is; paint does not.
+    for (const auto& v : asphalt.vertices) ASSERT_EQ(v.color, look.asphaltTint);
+    AppendMesh(m, asphalt);
     auto colourAt = [&](float x, float z) {
         for (size_t t = 0; t < m.indices.size(); t += 3) {
             const auto& a = m.vertices[m.indices[t]];
@@ -145,18 +152,13 @@ TEST(RoadMesh, PaintsKerbsLinesAndDashesWhereMarked) {
     };
     struct Case { float x, z; glm::u8vec4 colour; };
     for (Case c : std::vector<Case>{{-4.9f, 0.5f, look.kerbRed}, {-4.9f, 1.5f, look.kerbWhite},
-                                    {-4.45f, 0.5f, look.line}, {0.0f, 1.5f, look.line}, {0.0f, 4.5f, look.asphalt},
-                                    {2.0f, 2.0f, look.asphalt}, {-4.9f, 9.5f, look.asphalt},
-                                    {0.0f, 9.5f, look.asphalt}}) {
+                                    {-4.45f, 0.5f, look.line}, {0.0f, 1.5f, look.line}, {0.0f, 4.5f, look.asphaltTint},
+                                    {2.0f, 2.0f, look.asphaltTint}, {-4.9f, 9.5f, look.asphaltTint},
+                                    {0.0f, 9.5f, look.asphaltTint}}) {
         EXPECT_EQ(colourAt(c.x, c.z), c.colour) << c.x << "," << c.z;
     }
 }
 
-}  // namespace
-}  // namespace sky
-
-namespace sky {
-namespace {
 
 // Distance along a ray to the nearest triangle of the mesh, either side facing.
 std::optional<float> RayHit(const MeshData& m, glm::vec3 from, glm::vec3 dir) {
@@ -222,6 +224,29 @@ TEST(RoadMesh, SupportsReachTheGroundAndTunnelsCloseOverTheRoad) {
     EXPECT_LT(hi.z, 75.0f);
     EXPECT_TRUE(RayHit(pillars, {-5, 5, 12.5f}, {1, 0, 0}));  // the first of four, 25 m apart
 
+    // The feet the ground is told to flatten are where the pillars stand, and chunks put them there too.
+    std::vector<FlatSpot> feet = RoadMesh::SupportFeet(road);
+    ASSERT_EQ(feet.size(), 4u);  // at 12, 36, 60 and 84 m
+    for (size_t i = 0; i < feet.size(); ++i) EXPECT_NEAR(feet[i].center.y, 12.0f + 24.0f * i, 1e-3f);
+    std::vector<RoadStrip> parts = RoadMesh::Split(road, 30.0f);
+    EXPECT_EQ(parts.size(), 1u) << "a section is never cut";
+    TrackChain chain({{0, 10, 0}, 0, 6});
+    for (int i = 0; i < 5; ++i) chain.Add(RoadPiece::Straight(20));
+    std::vector<glm::vec2> whole, chunked;
+    for (const FlatSpot& f : RoadMesh::SupportFeet(chain.road())) whole.push_back(f.center);
+    std::vector<RoadStrip> chunks = RoadMesh::Split(chain.road(), 45.0f);
+    EXPECT_EQ(chunks.size(), 3u);  // two pieces, two pieces, one
+    for (const RoadStrip& part : chunks)
+        for (const FlatSpot& f : RoadMesh::SupportFeet(part)) chunked.push_back(f.center);
+    EXPECT_EQ(chunked, whole);
+    // The centre line for the ground: every 5 m and the end, with the half width.
+    std::vector<glm::vec3> points;
+    std::vector<float> halves;
+    road.Centreline(5.0f, points, halves);
+    ASSERT_EQ(points.size(), 21u);
+    EXPECT_NEAR(points.back().z, 100.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(halves[7], 3.0f);
+
     sec.tunnel = true;
     sec.supports = Supports::None;
     RoadStrip tunnel = StraightRoad(40, sec);
@@ -235,6 +260,35 @@ TEST(RoadMesh, SupportsReachTheGroundAndTunnelsCloseOverTheRoad) {
         ASSERT_TRUE(wall);
         EXPECT_NEAR(*wall, 3.3f, 0.01f);  // just outside the road's edge
     }
+}
+
+
+TEST(ProfileSweep, ThinningDropsStationsOnlyWhereTheShapeStaysPut) {
+    // 40 m straight, then a quarter circle of radius 30, a station every metre.
+    std::vector<SweepStation> st;
+    for (int i = 0; i <= 40; ++i) st.push_back({{0, 0, float(i)}, {1, 0, 0}, {0, 1, 0}, float(i)});
+    for (int i = 1; i <= 47; ++i) {
+        float a = i / 30.0f;
+        st.push_back({{30 - 30 * std::cos(a), 0, 40 + 30 * std::sin(a)}, {std::cos(a), 0, -std::sin(a)}, {0, 1, 0},
+                      40.0f + i});
+    }
+    std::vector<SweepStation> thin = ThinStations(st, 1.0f);
+    // The straight keeps one station every 8 m at most; the bend keeps every one of its own.
+    size_t onStraight = 0;
+    for (const SweepStation& s : thin) onStraight += s.distance < 40.0f ? 1 : 0;
+    EXPECT_LE(onStraight, 6u);
+    EXPECT_EQ(thin.size() - onStraight, 48u);
+    // Between kept stations every dropped one lies within the tolerance of the straight between.
+    size_t k = 0;
+    for (const SweepStation& s : st) {
+        while (k + 1 < thin.size() && thin[k + 1].distance < s.distance) ++k;
+        const SweepStation& a = thin[k];
+        const SweepStation& b = thin[std::min(k + 1, thin.size() - 1)];
+        float u = b.distance > a.distance ? (s.distance - a.distance) / (b.distance - a.distance) : 0.0f;
+        EXPECT_LT(glm::length(a.base + (b.base - a.base) * u - s.base), 0.0031f) << s.distance;
+    }
+    EXPECT_EQ(thin.front().distance, 0.0f);
+    EXPECT_EQ(thin.back().distance, 87.0f);
 }
 
 }  // namespace

@@ -32,6 +32,34 @@ TEST(Route, SpeedsStepAndLanesBlendAlongTheRoute) {
     // Braking ahead: 20 m before the slow stretch, at 3 m/s^2, sqrt(8^2 + 2*3*20) = 13.56.
     EXPECT_NEAR(route.PlannedSpeedAt(30, 3.0f), 13.565f, 0.01f);
     EXPECT_NEAR(route.PlannedSpeedAt(5, 3.0f), 15.0f, 1e-4f);
+    // Sampled for the autopilot: every 30 m and the end, on the lane, with the speed from there.
+    std::vector<glm::vec4> points = route.Sample(30.0f);
+    ASSERT_EQ(points.size(), 8u);
+    EXPECT_LT(glm::length(points[2] - glm::vec4(2, 0, 60, 8)), 1e-3f);
+    EXPECT_LT(glm::length(points.back() - glm::vec4(-1, 0, 200, 8)), 1e-3f);
+}
+
+TEST(Route, BendsAreTakenNoFasterThanTheGripAllows) {
+    TrackChain chain({{0, 0, 0}, 0, 10});
+    chain.Add(RoadPiece::Straight(50));
+    chain.Add(RoadPiece::Curve(-90, 20));   // sqrt(4 * 20) = 8.94 m/s
+    chain.Add(RoadPiece::Curve(60, 100));   // sqrt(4 * 100) = 20: no slower than the 15 asked
+    chain.Add(RoadPiece::Straight(20));
+    chain.Add(RoadPiece::Jump(8, 12));      // a crest, not a bend
+    chain.Add(RoadPiece::Straight(20));
+    Route route(chain.road().path);
+    route.SetSpeed(0, 15);
+    route.SetSpeed(chain.PieceStart(4) + 30.0f, 5);  // a slow stretch asked for stays
+    route.SetSpeed(40.3f, 3);                          // even one shorter than a step
+    route.SetSpeed(41.1f, 15);
+    route.LimitToBends(4.0f);
+    EXPECT_NEAR(route.SpeedAt(25), 15.0f, 1e-4f);
+    EXPECT_NEAR(route.SpeedAt(40.5f), 3.0f, 1e-4f);
+    EXPECT_NEAR(route.SpeedAt(41.5f), 15.0f, 1e-4f);
+    EXPECT_NEAR(route.SpeedAt(0.5f * (chain.PieceStart(1) + chain.PieceStart(2))), 8.94f, 0.1f);
+    EXPECT_NEAR(route.SpeedAt(0.5f * (chain.PieceStart(2) + chain.PieceStart(3))), 15.0f, 1e-4f);
+    EXPECT_NEAR(route.SpeedAt(chain.PieceStart(4) + 8.5f), 15.0f, 1e-4f);
+    EXPECT_NEAR(route.SpeedAt(chain.PieceStart(5) + 15.0f), 5.0f, 1e-4f);
 }
 
 TEST(RouteFollower, MovesAtTheRouteSpeedAndHandlesItsEnds) {

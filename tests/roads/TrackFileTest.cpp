@@ -46,6 +46,15 @@ TEST(TrackFile, ReadsATrackIntoTheSameChainAsTheMakers) {
     }
     // A bridge keeps its maker's guard rails when the file does not say otherwise.
     EXPECT_EQ(read->road().sections[2].left, Barrier::GuardRail);
+
+    // Written back, only what differs from each maker is there, and it reads as the same track.
+    json written = WriteTrack(made);
+    EXPECT_EQ(written["pieces"][2], json::parse(R"({"kind": "bridge", "length": 70, "supports": "cables", "width": 9})"));
+    std::optional<TrackChain> again = ReadTrack(written, &error);
+    ASSERT_TRUE(again) << error;
+    EXPECT_TRUE(again->end().Matches(made.end(), 1e-4f));
+    EXPECT_EQ(again->road().sections.size(), made.road().sections.size());
+    EXPECT_EQ(WriteTrack(*again), written);
 }
 
 TEST(TrackFile, RefusesWhatItCannotLayAndSaysWhere) {
