@@ -599,8 +599,9 @@ TEST_P(BusOnTheRoadTest, ShowsItsPaintHeadlightsBrakeLampsAndReverse) {
     ASSERT_TRUE(Open("data", {{"OneTime", 1}, {"SelectedBike", r.bus - 1}, {"Bus2IsLocked", 0}, {"Bus3IsLocked", 0},
                               {"Level2IsLocked", 0}, {"Level3IsLocked", 0}},
                      1.0 / 30.0));
-    // Past the storm's opening flashes of lightning, which light the whole picture.
-    ASSERT_TRUE(Run("waitfor scene MainMenu 10\nwait 0.5\n" + ToLevel(r.level) + "wait 2.5"));
+    // In the storm, past its opening flashes of lightning, which light the whole picture.
+    const bool storm = r.level % 3 == 0;
+    ASSERT_TRUE(Run("waitfor scene MainMenu 10\nwait 0.5\n" + ToLevel(r.level) + (storm ? "wait 2.5" : "wait 0.5")));
     GameObject* cam = engine().FindPath("MainCamera");
     GameObject* body = engine().FindPath(bus);
     ASSERT_TRUE(cam && body);
@@ -620,7 +621,7 @@ TEST_P(BusOnTheRoadTest, ShowsItsPaintHeadlightsBrakeLampsAndReverse) {
         ASSERT_TRUE(Run("key L down\nwait 0.1\nkey L up\nwait 0.3"));
         ASSERT_TRUE(Snap("lights"));
     }
-    ASSERT_TRUE(Run("key Up down\nwait 3"));
+    ASSERT_TRUE(Run("key Up down\nwait 2"));
     ASSERT_TRUE(Snap("driving"));
     const glm::vec2 busAt = OnScreen(cam, body->transform().TransformPoint({0, 1.5f, 0}), size);
     const std::vector<glm::vec2> tailDriving = tailLamps();
@@ -628,7 +629,7 @@ TEST_P(BusOnTheRoadTest, ShowsItsPaintHeadlightsBrakeLampsAndReverse) {
     EXPECT_TRUE(lamps->brakeLit());
     ASSERT_TRUE(Snap("braking"));
     const std::vector<glm::vec2> tailBraking = tailLamps();
-    ASSERT_TRUE(Run("wait 5"));
+    ASSERT_TRUE(Run("wait 4"));
     EXPECT_EQ(vc->gear(), -1);
     EXPECT_LT(vc->speedKmh(), -2.0f);
     EXPECT_TRUE(lamps->reverseLit());
