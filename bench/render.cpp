@@ -86,6 +86,9 @@ int main(int argc, char** argv) {
     const std::string onlyScene = argc > 3 ? argv[3] : "";
     SetLogQuiet(true);
 
+    // Up to speed on the straight, then the hand brake and full lock held through the frames.
+    const std::string kSkid =
+        ToLevel(3) + "autopilot off\nkey Up down\nwait 5\nkey Up up\nkey Space down\nkey Left down\nwait 0.3\n";
     std::vector<Case> cases = {
         {"home", ""},
         {"level1", ToLevel(1)},
@@ -95,8 +98,8 @@ int main(int argc, char** argv) {
         {"level3+lights", ToLevel(3) + "press PlayUI.OnHeadlightsButtonClicked\nwait 0.2\n"},
         // From the driver's seat, with the rain on the windscreen and the wipers going.
         {"level3+cockpit", ToLevel(3) + "press PlayUI.OnChangeCameraButtonClicked\nwait 1.0\n"},
-        // Up to speed on the straight, then the hand brake and full lock held through the frames.
-        {"level3+skid", ToLevel(3) + "autopilot off\nkey Up down\nwait 5\nkey Up up\nkey Space down\nkey Left down\nwait 0.3\n"},
+        {"level3+skid", kSkid},
+        {"level3+skid-nofx", kSkid, false},
     };
     std::printf("%-14s %7s %9s %8s %8s %8s %7s %7s %7s %8s %8s %8s %12s %9s\n", "scene", "quality", "median ms", "p99 ms", "max ms",
                 "cpu ms", "submit", "draws", "meshes", "lit", "shadowed", "peak MB", "sky c/p/s", "fx p/skid");

@@ -1,6 +1,7 @@
 #include "engine/render/ParticleBatch.h"
 
 #include "engine/core/Engine.h"
+#include "engine/platform/Screen.h"
 #include "engine/render/ParticleEmitter.h"
 #include "engine/render/SkidMarks.h"
 
@@ -29,13 +30,16 @@ void ParticleBatch::Gather(Engine& engine, ParticleBatch& out) {
     out.blended.clear();
     out.added.clear();
     out.strips.clear();
+    // A software rasteriser pays for every pixel of every soft puff, so quality 0 draws them
+    // smaller (about half the area) as well as fewer.
+    const float scale = engine.screen().qualityLevel() <= 0 ? 0.7f : 1.0f;
     for (ParticleEmitter* e : engine.FindObjectsOfType<ParticleEmitter>()) {
         if (!e->isActiveAndEnabled()) continue;
         std::vector<Quad>& to = e->additive ? out.added : out.blended;
         for (const Particle& p : e->particles()) {
             const glm::vec4 c = e->ColorOf(p);
             if (c.a <= 0.004f) continue;
-            to.push_back({glm::vec4(p.position, e->SizeOf(p)), c});
+            to.push_back({glm::vec4(p.position, e->SizeOf(p) * scale), c});
         }
     }
     for (SkidMarks* m : engine.FindObjectsOfType<SkidMarks>()) {
