@@ -4,7 +4,8 @@
 Writes:
   assets/prefabs/BusModel1..3.json  the bare bus models (the showroom shows these)
   assets/prefabs/Bus1..3.json       the drivable buses: model + body, vehicle set-up, player parts
-  assets/scenes/GamePlay.json       landscape, sun, skies, level manager, chase camera, play screen
+  assets/scenes/GamePlay.json       landscape, sun, skies, level manager (each level's start marker and
+                                    track file), chase camera, play screen
 
 Every bus model has its origin on the ground under the middle of the bus and faces +Z.
 Run it again after changing anything here: python3 scripts/make_gameplay_scene.py
@@ -17,6 +18,7 @@ sys.dont_write_bytecode = True  # nothing left behind in scripts/
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import controls_table  # noqa: E402
 import cockpit_parts  # noqa: E402
+import make_levels  # noqa: E402
 
 import addresses
 
@@ -537,7 +539,12 @@ def scenery():
 
 def scene():
     level_names = ["Level%d" % n for n in range(1, LEVEL_COUNT + 1)]
-    levels = [{"prefab": "levels/level%02d" % n, "active": False} for n in range(1, LEVEL_COUNT + 1)]
+    # Each level is its start marker and the name of its track: the track is built when the level
+    # is switched on, so the scene does not carry twenty tracks to play one.
+    make_levels.build()
+    levels = [{"name": "Level%d" % n, "active": False,
+               "components": [{"type": "LevelBuilder", "track": "levels/level%02d" % n}],
+               "children": [make_levels.start_marker(n)]} for n in range(1, LEVEL_COUNT + 1)]
     buses = [{"prefab": "prefabs/Bus%d" % n, "active": False} for n in range(1, BUS_COUNT + 1)]
     objects = [
         scenery(),

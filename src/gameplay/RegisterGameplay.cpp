@@ -9,6 +9,7 @@
 #include "gameplay/FinishBurst.h"
 #include "gameplay/Horn.h"
 #include "gameplay/KeyHint.h"
+#include "gameplay/LevelBuilder.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/LevelScaling.h"
 #include "gameplay/MovingObstacle.h"
@@ -30,6 +31,7 @@ void RegisterGameplayComponents() {
     r.Add<MovingObstacle>("MovingObstacle");
     r.Add<FailReason>("FailReason");
     r.Add<AutopilotPath>("AutopilotPath");
+    r.Add<LevelBuilder>("LevelBuilder");
     r.Add<Autopilot>("Autopilot");
     r.Add<ChaseCamera>("ChaseCamera");
     r.Add<DrivingDisplay>("DrivingDisplay");

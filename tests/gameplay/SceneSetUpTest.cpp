@@ -6,6 +6,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/SkyMaterial.h"
+#include "gameplay/AutopilotPath.h"
 #include "gameplay/CameraRotation.h"
 #include "vehicle/ControlStyle.h"
 
@@ -30,6 +31,31 @@ TEST_F(GameplayTest, OpensTheSelectedLevelAndBusOnTheStartMarker) {
     EXPECT_TRUE(Active("MainCamera"));
     EXPECT_TRUE(Active("PlayCanvas/PlayPanel/RespawnButton"));
     EXPECT_FALSE(Active("LevelManager/Bus1"));
+}
+
+// The scene carries twenty levels and builds the track of the one played, once, when it opens.
+TEST_F(GameplayTest, BuildsTheTrackOfTheLevelPlayedOnly) {
+    for (int level : {1, 12, 20}) {
+        SCOPED_TRACE(level);
+        Open(level);
+        for (int i = 0; i < 20; ++i) {
+            GameObject& root = *levels().Levels[i];
+            const bool played = i == level - 1;
+            EXPECT_EQ(root.Find("Finish") != nullptr, played) << i;
+            EXPECT_EQ(root.GetComponent<AutopilotPath>() != nullptr, played) << i;
+            if (!played) {
+                EXPECT_EQ(root.childCount(), 1) << "level " << i + 1 << " holds more than its start marker";
+            }
+        }
+        for (const char* part : {"Track", "Decor", "Respawns", "Hazards/Void", "Finish/GatePostL"})
+            EXPECT_TRUE(Level().FindPath(part) && Level().FindPath(part)->activeInHierarchy()) << part;
+        EXPECT_GT(Level().GetComponent<AutopilotPath>()->points.size(), 20u);
+        EXPECT_EQ(Level().FindPath("Start"), levels().LevelStartPositions[level - 1].get());
+        // The built finish volume is live in the physics: driving into it ends the level.
+        gm->IsGameEnded = false;
+        DriveInto(LevelChild("Finish"));
+        EXPECT_TRUE(gm->IsGameEnded);
+    }
 }
 
 TEST_F(GameplayTest, MissingSelectionPlaysLevelOneAndABadBusIndexTheFirstBus) {
