@@ -6,7 +6,8 @@ laid out by a turtle that walks forward (+Z at heading 0) and turns. Road tiles 
 long so the wheel rays always find a face close by. Every level gets its start marker with road
 behind it, respawn markers along the way (every marker on level road longer than a bus, so a bus put
 down there stays put), the void below the track (and obstacles from level 3 on) as hazards, the
-finish volume with its finish camera, and the path the autopilot follows.
+finish volume with its finish camera, the path the autopilot follows, and the landscape laid
+around it (four levels to each of the five landscapes).
 
 The driving scene (scripts/make_gameplay_scene.py) holds only each level's object with its start
 marker (start_marker below) and the name of its track file: the game reads and builds the track of
@@ -353,7 +354,9 @@ class Track:
         }
         return {
             "name": "Level%d" % self.level,
-            "components": [{"type": "AutopilotPath", "points": [p for p in self.path if True]}],
+            "components": [{"type": "AutopilotPath", "points": [p for p in self.path if True]},
+                           {"type": "LevelLandscape", "kind": landscape_of(self.level), "seed": self.level,
+                            "roadWidth": r3([self.width + 2.0])[0]}],
             "children": [
                 {"name": "Track", "children": self.tiles},
                 {"name": "Decor", "children": self.decor},
@@ -365,6 +368,13 @@ class Track:
 
 
 START_Y = {}
+
+# Four levels to a landscape, in the order the player meets them.
+LANDSCAPES = ["hills", "mountains", "canyon", "harbour", "city"]
+
+
+def landscape_of(n):
+    return LANDSCAPES[(n - 1) // 4]
 
 
 def start_marker(n):

@@ -10,6 +10,7 @@
 #include "gameplay/Horn.h"
 #include "gameplay/KeyHint.h"
 #include "gameplay/LevelBuilder.h"
+#include "gameplay/LevelLandscape.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/LevelScaling.h"
 #include "gameplay/MovingObstacle.h"
@@ -32,6 +33,7 @@ void RegisterGameplayComponents() {
     r.Add<FailReason>("FailReason");
     r.Add<AutopilotPath>("AutopilotPath");
     r.Add<LevelBuilder>("LevelBuilder");
+    r.Add<LevelLandscape>("LevelLandscape");
     r.Add<Autopilot>("Autopilot");
     r.Add<ChaseCamera>("ChaseCamera");
     r.Add<DrivingDisplay>("DrivingDisplay");

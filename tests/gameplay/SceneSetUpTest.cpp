@@ -4,10 +4,12 @@
 #include "engine/audio/Source.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
+#include "engine/render/MeshLibrary.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/SkyMaterial.h"
 #include "gameplay/AutopilotPath.h"
 #include "gameplay/CameraRotation.h"
+#include "gameplay/LevelLandscape.h"
 #include "vehicle/ControlStyle.h"
 
 namespace sky::gameplaytest {
@@ -56,6 +58,52 @@ TEST_F(GameplayTest, BuildsTheTrackOfTheLevelPlayedOnly) {
         DriveInto(LevelChild("Finish"));
         EXPECT_TRUE(gm->IsGameEnded);
     }
+}
+
+// Four levels to each landscape; the land is laid around the level played, keeps clear below its
+// road, and its meshes leave with it.
+TEST_F(GameplayTest, EachLevelLiesInItsLandscapeWithTheGroundBelowTheRoad) {
+    auto landMeshes = [&] {
+        std::vector<std::string> names;
+        for (auto& [name, entry] : engine().meshes().entries())
+            if (name.starts_with(LevelLandscape::kMeshPrefix)) names.push_back(name);
+        return names;
+    };
+    struct Case {
+        int level;
+        const char* kind;
+    };
+    for (const Case c : {Case{1, "hills"}, Case{8, "mountains"}, Case{9, "canyon"}, Case{16, "harbour"},
+                         Case{17, "city"}}) {
+        SCOPED_TRACE(c.level);
+        Open(c.level);
+        auto* land = Level().GetComponent<LevelLandscape>();
+        ASSERT_NE(land, nullptr);
+        EXPECT_EQ(land->kind, c.kind);
+        GameObject* ground = Level().FindPath("Landscape/Ground");
+        ASSERT_TRUE(ground && ground->childCount() > 0);
+        const auto names = landMeshes();
+        ASSERT_FALSE(names.empty());
+        // No ground under the road's width comes up within a metre of the driving line.
+        const auto& path = Level().GetComponent<AutopilotPath>()->points;
+        const float half = land->roadWidth * 0.5f;
+        int under = 0, tooHigh = 0;
+        for (const std::string& name : names) {
+            if (name.find("/ground/") == std::string::npos) continue;
+            for (const auto& v : engine().meshes().Find(name)->data.vertices)
+                for (const auto& p : path) {
+                    if (glm::distance(glm::vec2(v.position.x, v.position.z), glm::vec2(p.position.x, p.position.z)) > half)
+                        continue;
+                    ++under;
+                    tooHigh += v.position.y > p.position.y - 1.0f;
+                }
+        }
+        EXPECT_GT(under, 0) << "no ground under the road at all";
+        EXPECT_EQ(tooHigh, 0) << "of " << under << " ground points under the road";
+    }
+    engine().LoadSceneNow("MainMenu");
+    session->Frames(1);
+    EXPECT_TRUE(landMeshes().empty()) << "the last level's land outlived the driving scene";
 }
 
 TEST_F(GameplayTest, MissingSelectionPlaysLevelOneAndABadBusIndexTheFirstBus) {
