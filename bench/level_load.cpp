@@ -19,12 +19,10 @@
 
 #include "app/Demo.h"
 #include "app/GameSession.h"
-#include "core/GameManager.h"
-#include "core/SoundManager.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/platform/Log.h"
-#include "services/AdsManager.h"
+#include "GameServices.h"
 
 namespace {
 
@@ -53,14 +51,7 @@ int RunOnce(int level, FILE* out) {
         return 2;
     }
     sky::Engine& e = session.engine();
-    auto* gm = e.CreateObject("GameManager")->AddComponent<sky::GameManager>();
-    e.CreateObject("SoundManager")->AddComponent<sky::SoundManager>();
-    sky::GameObject* ads = e.CreateObject("AdsManager");
-    auto* am = ads->AddComponent<sky::AdsManager>();
-    am->PromoAppId = "app-bench";
-    am->InterstitialAdId = "interstitial";
-    am->RewardedVideoId = "rewarded";
-    ads->DontDestroyOnLoad();
+    sky::GameManager* gm = StartServices(e);
     session.Frames(2);
     if (!e.LoadSceneNow("MainMenu")) return 3;
     session.Frames(30);
