@@ -682,7 +682,7 @@ TEST_F(GameScreensTest, EveryLevelFromItsStartAndFromHalfway) {
         ASSERT_NE(gm, nullptr);
         gm->SelectedImpossibleTrackLevel = gm->ImpossibleTracksLevelsDataList.at(static_cast<size_t>(level - 1));
         engine().LoadScene("GamePlay");
-        ASSERT_TRUE(Run("waitfor scene GamePlay 10\nwait 0.6"));
+        ASSERT_TRUE(Run("waitfor scene GamePlay 10\nwait 0.3"));
         const std::string name = "level" + std::string(level < 10 ? "0" : "") + std::to_string(level);
         ASSERT_TRUE(Snap(name + "-start"));
         LevelManager& lm = *LevelManager::Instance;
@@ -692,7 +692,7 @@ TEST_F(GameScreensTest, EveryLevelFromItsStartAndFromHalfway) {
         const glm::vec3 at = path->points[mid].position, next = path->points[mid + 1].position;
         const float yaw = std::atan2(next.x - at.x, next.z - at.z);
         Player::Instance->body()->Teleport(at + glm::vec3(0, 0.4f, 0), glm::quat(glm::vec3(0, yaw, 0)));
-        ASSERT_TRUE(Run("wait 0.8"));
+        ASSERT_TRUE(Run("wait 0.4"));
         ASSERT_TRUE(Snap(name + "-midway"));
     }
     Finish();
