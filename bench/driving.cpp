@@ -9,30 +9,16 @@
 #include "app/Demo.h"
 #include "app/GameSession.h"
 #include "core/GameManager.h"
-#include "core/SoundManager.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/platform/Log.h"
-#include "services/AdsManager.h"
 #include "FrameStats.h"
+#include "GameServices.h"
 
 namespace {
 
 constexpr int kLevel = 10;
 constexpr double kFrame = 1.0 / 60.0;
-
-// The persistent services the start-up scene would leave behind.
-sky::GameManager* StartServices(sky::Engine& e) {
-    auto* gm = e.CreateObject("GameManager")->AddComponent<sky::GameManager>();
-    e.CreateObject("SoundManager")->AddComponent<sky::SoundManager>();
-    sky::GameObject* ads = e.CreateObject("AdsManager");
-    auto* am = ads->AddComponent<sky::AdsManager>();
-    am->PromoAppId = "app-bench";
-    am->InterstitialAdId = "interstitial";
-    am->RewardedVideoId = "rewarded";
-    ads->DontDestroyOnLoad();
-    return gm;
-}
 
 bool Drive(sky::GameSession& session, sky::GameManager& gm) {
     gm.SelectedImpossibleTrackLevel = gm.ImpossibleTracksLevelsDataList.at(kLevel - 1);

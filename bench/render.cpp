@@ -6,6 +6,7 @@
 // sliding in the rain, with smoke, spray and skid marks all at once.
 // Run under a display:
 //     xvfb-run -a -s "-screen 0 1920x1080x24" bench_render [frames] [quality|all] [scene]
+// where scene is one of the cases below or any level as levelN.
 // and on two cores with `taskset -c 0,1` in front. Each timed frame is the engine's frame plus
 // glFinish, so the figure is the real cost of drawing, not the time to queue its commands;
 // showing the frame and the 60 fps cap come after the clock stops. SKYBUS_BENCH_SHOT=dir saves a
@@ -65,7 +66,7 @@ std::string ToLevel(int level) {
 }
 
 struct Case {
-    const char* name;
+    std::string name;
     std::string script;  // from the home page to what is measured
     bool effects = true;
 };
@@ -101,6 +102,12 @@ int main(int argc, char** argv) {
         {"level3+skid", kSkid},
         {"level3+skid-nofx", kSkid, false},
     };
+    // Any other level by name ("level16"): the heaviest of each landscape is measured this way.
+    if (onlyScene.starts_with("level") && onlyScene.find('+') == std::string::npos) {
+        const int n = std::atoi(onlyScene.c_str() + 5);
+        const bool listed = std::any_of(cases.begin(), cases.end(), [&](const Case& c) { return c.name == onlyScene; });
+        if (n >= 1 && n <= 20 && !listed) cases.push_back({onlyScene, ToLevel(n), true});
+    }
     std::printf("%-14s %7s %9s %8s %8s %8s %7s %7s %7s %8s %8s %8s %12s %9s\n", "scene", "quality", "median ms", "p99 ms", "max ms",
                 "cpu ms", "submit", "draws", "meshes", "lit", "shadowed", "peak MB", "sky c/p/s", "fx p/skid");
     int over = 0;
@@ -121,7 +128,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         Engine& engine = session.engine();
-        for (int level = 2; level <= 3; ++level) engine.prefs().SetInt("Level" + std::to_string(level) + "IsLocked", 0);
+        for (int level = 2; level <= 20; ++level) engine.prefs().SetInt("Level" + std::to_string(level) + "IsLocked", 0);
         if (!session.Start("Loading")) {
             std::fprintf(stderr, "bench_render: the main menu does not load\n");
             return 1;
@@ -129,7 +136,7 @@ int main(int argc, char** argv) {
         std::string failure;
         if (!session.RunScript("wait 0.5\npress LoadingGame.RelevantOrIrrelevantAds(ShowRelevant)\n"
                                "waitfor scene MainMenu 10\nwait 1\n" + c.script, 120, &failure)) {
-            std::fprintf(stderr, "bench_render: %s: %s\n", c.name, failure.c_str());
+            std::fprintf(stderr, "bench_render: %s: %s\n", c.name.c_str(), failure.c_str());
             return 1;
         }
         if (!c.effects) SwitchEffectsOff(engine);
@@ -172,7 +179,7 @@ int main(int argc, char** argv) {
             const std::string skyCells = std::to_string(st.skyCovered) + "/" + std::to_string(st.skyPlain) + "/" +
                                          std::to_string(st.skySun);
             const std::string fx = std::to_string(maxParticles) + "/" + std::to_string(maxSkid);
-            std::printf("%-14s %7d %9.2f %8.2f %8.2f %8.2f %7.2f %7d %7d %8d %8d %8.1f %12s %9s\n", c.name, q, Percentile(ms, 0.5),
+            std::printf("%-14s %7d %9.2f %8.2f %8.2f %8.2f %7.2f %7d %7d %8d %8d %8.1f %12s %9s\n", c.name.c_str(), q, Percentile(ms, 0.5),
                         p99, Percentile(ms, 1.0), Percentile(cpu, 0.5), Percentile(submit, 0.5), st.drawCalls,
                         st.meshInstances, st.spotLitMeshes, st.shadowReceivers, PeakMb(), skyCells.c_str(), fx.c_str());
             if (std::getenv("SKYBUS_BENCH_SHOT")) {

@@ -4,7 +4,8 @@
 Writes:
   assets/prefabs/BusModel1..3.json  the bare bus models (the showroom shows these)
   assets/prefabs/Bus1..3.json       the drivable buses: model + body, vehicle set-up, player parts
-  assets/scenes/GamePlay.json       landscape, sun, skies, level manager, chase camera, play screen
+  assets/scenes/GamePlay.json       sun, skies, level manager (each level's start marker and
+                                    track file), chase camera, play screen
 
 Every bus model has its origin on the ground under the middle of the bus and faces +Z.
 Run it again after changing anything here: python3 scripts/make_gameplay_scene.py
@@ -17,6 +18,7 @@ sys.dont_write_bytecode = True  # nothing left behind in scripts/
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import controls_table  # noqa: E402
 import cockpit_parts  # noqa: E402
+import make_levels  # noqa: E402
 
 import addresses
 
@@ -492,55 +494,16 @@ def play_canvas():
     }
 
 
-def scenery():
-    import random
-    rnd = random.Random(7)
-    kids = [{"name": "Ground", "position": [0, -2, 150], "scale": [5000, 1, 5000],
-             "components": [{"type": "MeshRenderer", "mesh": "plane", "pattern": "grass", "color": "#5E8C3A",
-                             "castShadows": False}]},
-            {"name": "Lake", "position": [-260, -1.9, 320], "scale": [260, 1, 180],
-             "components": [{"type": "MeshRenderer", "mesh": "plane", "color": "#3E7CB1", "castShadows": False}]}]
-    for i in range(14):
-        a = rnd.uniform(0, 6.283)
-        d = rnd.uniform(450, 900)
-        import math
-        x, z = math.cos(a) * d, 150 + math.sin(a) * d
-        h = rnd.uniform(60, 180)
-        w = rnd.uniform(180, 380)
-        kids.append({"name": "Hill%02d" % (i + 1), "position": r3([x, -2 + h * 0.2, z]), "scale": r3([w, h, w * 0.8]),
-                     "components": [{"type": "MeshRenderer", "mesh": "sphere", "color": rnd.choice(
-                         ["#557F35", "#4F7530", "#6A8F3F", "#7B8B6A"]), "castShadows": False}]})
-    for i in range(40):
-        x = rnd.uniform(-400, 400)
-        z = rnd.uniform(-150, 500)
-        if abs(x) < 60 and -20 < z < 400:
-            x += 120 if x >= 0 else -120  # keep the ground under the tracks clear
-        s = rnd.uniform(0.8, 1.6)
-        kids.append({"name": "Tree%02d" % (i + 1), "position": r3([x, -2, z]), "children": [
-            {"name": "Trunk", "position": r3([0, 2.5 * s, 0]), "scale": r3([0.8 * s, 5 * s, 0.8 * s]),
-             "components": [{"type": "MeshRenderer", "mesh": "cylinder", "color": "#6B4A2B"}]},
-            {"name": "Crown", "position": r3([0, 6.5 * s, 0]), "scale": r3([5 * s, 6 * s, 5 * s]),
-             "components": [{"type": "MeshRenderer", "mesh": "sphere", "color": rnd.choice(
-                 ["#2F6B2F", "#3B7A35", "#2C5E2A"])}]},
-        ]})
-    for i in range(6):
-        x = rnd.choice([-1, 1]) * rnd.uniform(150, 350)
-        z = rnd.uniform(0, 450)
-        kids.append({"name": "Barn%02d" % (i + 1), "position": r3([x, -2, z]), "rotation": [0, rnd.uniform(0, 90), 0],
-                     "children": [
-                         {"name": "Walls", "position": [0, 4, 0], "scale": [14, 8, 20],
-                          "components": [{"type": "MeshRenderer", "color": "#A23B2A"}]},
-                         {"name": "Roof", "position": [0, 8.6, 0], "scale": [15, 1.2, 21],
-                          "components": [{"type": "MeshRenderer", "color": "#4A4A4A"}]}]})
-    return {"name": "Landscape", "children": kids}
-
-
 def scene():
     level_names = ["Level%d" % n for n in range(1, LEVEL_COUNT + 1)]
-    levels = [{"prefab": "levels/level%02d" % n, "active": False} for n in range(1, LEVEL_COUNT + 1)]
+    # Each level is its start marker and the name of its track: the track is built when the level
+    # is switched on, so the scene does not carry twenty tracks to play one.
+    make_levels.build()
+    levels = [{"name": "Level%d" % n, "active": False,
+               "components": [{"type": "LevelBuilder", "track": "levels/level%02d" % n}],
+               "children": [make_levels.start_marker(n)]} for n in range(1, LEVEL_COUNT + 1)]
     buses = [{"prefab": "prefabs/Bus%d" % n, "active": False} for n in range(1, BUS_COUNT + 1)]
     objects = [
-        scenery(),
         {"name": "Sun", "rotation": [48, -35, 0],
          "components": [{"type": "Light", "color": "#FFF3DE", "intensity": 1.2}]},
         {"name": "Skies", "children": [

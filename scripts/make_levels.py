@@ -1,14 +1,20 @@
 #!/usr/bin/env python3
-"""Builds the twenty track prefabs (assets/levels/levelNN.json) from short track descriptions.
+"""Builds the twenty track files (assets/levels/levelNN.json) from short track descriptions.
 
 Each track is a chain of pieces: straight road, curves, ramps, jumps over gaps and narrow beams,
 laid out by a turtle that walks forward (+Z at heading 0) and turns. Road tiles stay at most 20 m
 long so the wheel rays always find a face close by. Every level gets its start marker with road
 behind it, respawn markers along the way (every marker on level road longer than a bus, so a bus put
 down there stays put), the void below the track (and obstacles from level 3 on) as hazards, the
-finish volume with its finish camera, and the path the autopilot follows.
+finish volume with its finish camera, the path the autopilot follows, and the landscape laid
+around it (four levels to each of the five landscapes).
 
-Run it again after changing a description: python3 scripts/make_levels.py
+The driving scene (scripts/make_gameplay_scene.py) holds only each level's object with its start
+marker (start_marker below) and the name of its track file: the game reads and builds the track of
+the level played when that level is switched on.
+
+Run it again after changing a description, then the driving scene's generator:
+python3 scripts/make_levels.py && python3 scripts/make_gameplay_scene.py
 """
 import json
 import math
@@ -346,16 +352,12 @@ class Track:
             "components": [{"type": "BoxCollider", "isTrigger": True, "size": r3([size_x, 60.0, size_z])},
                            {"type": "FailReason", "message": "Your bus went off the route."}],
         }
-        start = {
-            "name": "Start",
-            "position": r3([0, START_Y[self.level] + 0.6, START_MARKER_AT]),
-            "rotation": [0, 0, 0],
-        }
         return {
             "name": "Level%d" % self.level,
-            "components": [{"type": "AutopilotPath", "points": [p for p in self.path if True]}],
+            "components": [{"type": "AutopilotPath", "points": [p for p in self.path if True]},
+                           {"type": "LevelLandscape", "kind": landscape_of(self.level), "seed": self.level,
+                            "roadWidth": r3([self.width + 2.0])[0]}],
             "children": [
-                start,
                 {"name": "Track", "children": self.tiles},
                 {"name": "Decor", "children": self.decor},
                 {"name": "Respawns", "children": self.respawns},
@@ -366,6 +368,18 @@ class Track:
 
 
 START_Y = {}
+
+# Four levels to a landscape, in the order the player meets them.
+LANDSCAPES = ["hills", "mountains", "canyon", "harbour", "city"]
+
+
+def landscape_of(n):
+    return LANDSCAPES[(n - 1) // 4]
+
+
+def start_marker(n):
+    """Where the bus of level `n` is put down: on the level road at the track's beginning."""
+    return {"name": "Start", "position": r3([0, START_Y[n] + 0.6, START_MARKER_AT]), "rotation": [0, 0, 0]}
 
 
 def level(n, height, width):
@@ -451,12 +465,12 @@ def build():
 
 def main():
     os.makedirs(OUT, exist_ok=True)
-    for n, t in build().items():
-        prefab = t if isinstance(t, dict) else t
+    levels = build()
+    for n, prefab in levels.items():
         with open(os.path.join(OUT, "level%02d.json" % n), "w") as f:
             json.dump(prefab, f, separators=(",", ":"))
             f.write("\n")
-    print("wrote %d levels to %s" % (len(build()), os.path.normpath(OUT)))
+    print("wrote %d levels to %s" % (len(levels), os.path.normpath(OUT)))
 
 
 if __name__ == "__main__":

@@ -9,6 +9,8 @@
 #include "gameplay/FinishBurst.h"
 #include "gameplay/Horn.h"
 #include "gameplay/KeyHint.h"
+#include "gameplay/LevelBuilder.h"
+#include "gameplay/LevelLandscape.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/LevelScaling.h"
 #include "gameplay/MovingObstacle.h"
@@ -30,6 +32,8 @@ void RegisterGameplayComponents() {
     r.Add<MovingObstacle>("MovingObstacle");
     r.Add<FailReason>("FailReason");
     r.Add<AutopilotPath>("AutopilotPath");
+    r.Add<LevelBuilder>("LevelBuilder");
+    r.Add<LevelLandscape>("LevelLandscape");
     r.Add<Autopilot>("Autopilot");
     r.Add<ChaseCamera>("ChaseCamera");
     r.Add<DrivingDisplay>("DrivingDisplay");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/core/Component.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -73,6 +75,49 @@ TEST_F(EngineTest, LifecycleOrderAndStartAfterWholeTreeExists) {
     EXPECT_EQ(events[4], "a:Start");
     EXPECT_EQ(events[5], "b:Start");
     EXPECT_EQ(a->updates, 1);
+}
+
+// Records, when it wakes, whether the object's child "part" is already in place.
+class SeesPart : public Component {
+public:
+    bool sawPart = false;
+    void Awake() override { sawPart = gameObject().Find("part") != nullptr; }
+};
+
+TEST_F(EngineTest, TreeAdoptedIntoALiveObjectBecomesItsComponentsAndChildren) {
+    auto* level = engine.CreateObject("level");
+    level->AddComponent<Probe>()->label = "own";
+    events.clear();
+    auto tree = std::make_unique<GameObject>(engine, "file");
+    auto* r = tree->AddComponent<Probe>();
+    r->label = "r";
+    auto* sees = tree->AddComponent<SeesPart>();
+    auto part = std::make_unique<GameObject>(engine, "part");
+    auto* c = part->AddComponent<Probe>();
+    c->label = "c";
+    auto off = std::make_unique<GameObject>(engine, "off");
+    off->SetActiveSelfDetached(false);
+    off->AddComponent<Probe>()->label = "o";
+    tree->AttachChildDetached(std::move(part));
+    tree->AttachChildDetached(std::move(off));
+
+    engine.AdoptInto(std::move(tree), *level);
+    EXPECT_EQ(events, (std::vector<std::string>{"r:Awake", "r:OnEnable", "c:Awake", "c:OnEnable"}));
+    EXPECT_TRUE(sees->sawPart) << "the children are in place before the root's components wake";
+    EXPECT_EQ(&r->gameObject(), level);
+    EXPECT_EQ(level->GetComponent<SeesPart>(), sees);
+    ASSERT_EQ(level->childCount(), 2);
+    EXPECT_EQ(level->FindPath("part")->parent(), level);
+    EXPECT_TRUE(level->Find("part")->activeInHierarchy());
+    EXPECT_FALSE(level->Find("off")->activeInHierarchy());
+    Frames(1);
+    EXPECT_EQ(events.back(), "c:Start");
+    EXPECT_EQ(c->updates, 1);
+    engine.Destroy(level);
+    events.clear();
+    Frames(1);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "c:OnDestroy"), 1);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "r:OnDestroy"), 1);
 }
 
 TEST_F(EngineTest, InactiveObjectAwakesWhenFirstActivated) {

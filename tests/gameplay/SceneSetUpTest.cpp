@@ -4,9 +4,12 @@
 #include "engine/audio/Source.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
+#include "engine/render/MeshLibrary.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/SkyMaterial.h"
+#include "gameplay/AutopilotPath.h"
 #include "gameplay/CameraRotation.h"
+#include "gameplay/LevelLandscape.h"
 #include "vehicle/ControlStyle.h"
 
 namespace sky::gameplaytest {
@@ -30,6 +33,77 @@ TEST_F(GameplayTest, OpensTheSelectedLevelAndBusOnTheStartMarker) {
     EXPECT_TRUE(Active("MainCamera"));
     EXPECT_TRUE(Active("PlayCanvas/PlayPanel/RespawnButton"));
     EXPECT_FALSE(Active("LevelManager/Bus1"));
+}
+
+// The scene carries twenty levels and builds the track of the one played, once, when it opens.
+TEST_F(GameplayTest, BuildsTheTrackOfTheLevelPlayedOnly) {
+    for (int level : {1, 12, 20}) {
+        SCOPED_TRACE(level);
+        Open(level);
+        for (int i = 0; i < 20; ++i) {
+            GameObject& root = *levels().Levels[i];
+            const bool played = i == level - 1;
+            EXPECT_EQ(root.Find("Finish") != nullptr, played) << i;
+            EXPECT_EQ(root.GetComponent<AutopilotPath>() != nullptr, played) << i;
+            if (!played) {
+                EXPECT_EQ(root.childCount(), 1) << "level " << i + 1 << " holds more than its start marker";
+            }
+        }
+        for (const char* part : {"Track", "Decor", "Respawns", "Hazards/Void", "Finish/GatePostL"})
+            EXPECT_TRUE(Level().FindPath(part) && Level().FindPath(part)->activeInHierarchy()) << part;
+        EXPECT_GT(Level().GetComponent<AutopilotPath>()->points.size(), 20u);
+        EXPECT_EQ(Level().FindPath("Start"), levels().LevelStartPositions[level - 1].get());
+        // The built finish volume is live in the physics: driving into it ends the level.
+        gm->IsGameEnded = false;
+        DriveInto(LevelChild("Finish"));
+        EXPECT_TRUE(gm->IsGameEnded);
+    }
+}
+
+// Four levels to each landscape; the land is laid around the level played, keeps clear below its
+// road, and its meshes leave with it.
+TEST_F(GameplayTest, EachLevelLiesInItsLandscapeWithTheGroundBelowTheRoad) {
+    auto landMeshes = [&] {
+        std::vector<std::string> names;
+        for (auto& [name, entry] : engine().meshes().entries())
+            if (name.starts_with(LevelLandscape::kMeshPrefix)) names.push_back(name);
+        return names;
+    };
+    struct Case {
+        int level;
+        const char* kind;
+    };
+    for (const Case c : {Case{1, "hills"}, Case{8, "mountains"}, Case{9, "canyon"}, Case{16, "harbour"},
+                         Case{17, "city"}}) {
+        SCOPED_TRACE(c.level);
+        Open(c.level);
+        auto* land = Level().GetComponent<LevelLandscape>();
+        ASSERT_NE(land, nullptr);
+        EXPECT_EQ(land->kind, c.kind);
+        GameObject* ground = Level().FindPath("Landscape/Ground");
+        ASSERT_TRUE(ground && ground->childCount() > 0);
+        const auto names = landMeshes();
+        ASSERT_FALSE(names.empty());
+        // No ground under the road's width comes up within a metre of the driving line.
+        const auto& path = Level().GetComponent<AutopilotPath>()->points;
+        const float half = land->roadWidth * 0.5f;
+        int under = 0, tooHigh = 0;
+        for (const std::string& name : names) {
+            if (name.find("/ground/") == std::string::npos) continue;
+            for (const auto& v : engine().meshes().Find(name)->data.vertices)
+                for (const auto& p : path) {
+                    if (glm::distance(glm::vec2(v.position.x, v.position.z), glm::vec2(p.position.x, p.position.z)) > half)
+                        continue;
+                    ++under;
+                    tooHigh += v.position.y > p.position.y - 1.0f;
+                }
+        }
+        EXPECT_GT(under, 0) << "no ground under the road at all";
+        EXPECT_EQ(tooHigh, 0) << "of " << under << " ground points under the road";
+    }
+    engine().LoadSceneNow("MainMenu");
+    session->Frames(1);
+    EXPECT_TRUE(landMeshes().empty()) << "the last level's land outlived the driving scene";
 }
 
 TEST_F(GameplayTest, MissingSelectionPlaysLevelOneAndABadBusIndexTheFirstBus) {

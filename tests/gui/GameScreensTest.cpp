@@ -34,6 +34,8 @@
 #include "engine/ui/Input.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/physics/RigidBody.h"
+#include "core/GameManager.h"
+#include "gameplay/AutopilotPath.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/FinishBurst.h"
 #include "gameplay/Player.h"
@@ -669,6 +671,41 @@ INSTANTIATE_TEST_SUITE_P(EachBus, BusOnTheRoadTest,
                          [](const ::testing::TestParamInfo<BusOnTheRoadRow>& i) {
                              return "Bus" + std::to_string(i.param.bus) + "Level" + std::to_string(i.param.level);
                          });
+
+// Every level from its start marker and from halfway along its driving line, in its own landscape:
+// forty pictures to look at, each one drawn (not blank) and the halfway view not the start's.
+TEST_F(GameScreensTest, EveryLevelFromItsStartAndFromHalfway) {
+    ASSERT_TRUE(Open("data", EveryLevelOpen(), 1.0 / 30.0));
+    ASSERT_TRUE(Run("waitfor scene MainMenu 10\nwait 0.3"));
+    for (int level = 1; level <= LevelManager::kLevelCount; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        GameManager* gm = GameManager::Instance();
+        ASSERT_NE(gm, nullptr);
+        gm->SelectedImpossibleTrackLevel = gm->ImpossibleTracksLevelsDataList.at(static_cast<size_t>(level - 1));
+        engine().LoadScene("GamePlay");
+        ASSERT_TRUE(Run("waitfor scene GamePlay 10\nwait 0.3"));
+        const std::string name = "level" + std::string(level < 10 ? "0" : "") + std::to_string(level);
+        ASSERT_TRUE(Snap(name + "-start"));
+        LevelManager& lm = *LevelManager::Instance;
+        auto* path = lm.CurrentLevelRoot()->GetComponent<AutopilotPath>();
+        ASSERT_TRUE(path && path->points.size() > 4);
+        const size_t mid = path->points.size() / 2;
+        const glm::vec3 at = path->points[mid].position, next = path->points[mid + 1].position;
+        const float yaw = std::atan2(next.x - at.x, next.z - at.z);
+        Player::Instance->body()->Teleport(at + glm::vec3(0, 0.4f, 0), glm::quat(glm::vec3(0, yaw, 0)));
+        ASSERT_TRUE(Run("wait 0.4"));
+        ASSERT_TRUE(Snap(name + "-midway"));
+    }
+    Finish();
+    for (int level = 1; level <= LevelManager::kLevelCount; ++level) {
+        const std::string name = "level" + std::string(level < 10 ? "0" : "") + std::to_string(level);
+        Picture start = Load(name + "-start"), midway = Load(name + "-midway");
+        if (start.empty() || midway.empty() || start.rgba.size() != midway.rgba.size()) continue;
+        double diff = 0;
+        for (size_t i = 0; i < start.rgba.size(); i += 4 * 7) diff += std::abs(int(start.rgba[i]) - int(midway.rgba[i]));
+        EXPECT_GT(diff / (start.rgba.size() / (4.0 * 7)), 4.0) << name << ": the halfway view looks like the start's";
+    }
+}
 
 // ---- sound --------------------------------------------------------------------------------
 

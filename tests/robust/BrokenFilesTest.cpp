@@ -118,7 +118,7 @@ TEST(BrokenAssetFile, StopsWithTheFileAndFieldNamedAndANonZeroExit) {
          {"Bogus"}},
         {"wrong type in the driving scene", "scenes/GamePlay.json", swap("\"active\": *(true|false)", "\"active\":\"yes\""),
          {"active"}},
-        {"wrong field type in a level", "levels/level03.json", swap("\"points\": *\\[", "\"points\":7,\"x\":["),
+        {"wrong field type in a level", "levels/level01.json", swap("\"points\": *\\[", "\"points\":7,\"x\":["),
          {"points"}},
         {"unknown component in a bus", "prefabs/Bus2.json", swap("\"type\": *\"[A-Za-z]+\"", "\"type\":\"NoSuchThing\""),
          {"NoSuchThing"}},

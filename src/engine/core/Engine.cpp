@@ -214,6 +214,18 @@ GameObject* Engine::Adopt(std::unique_ptr<GameObject> root, GameObject* parent) 
     return raw;
 }
 
+void Engine::AdoptInto(std::unique_ptr<GameObject> tree, GameObject& target) {
+    auto children = std::move(tree->children_);
+    auto components = std::move(tree->components_);
+    tree->children_.clear();
+    tree->components_.clear();
+    std::vector<GameObject*> attached;
+    for (auto& child : children) attached.push_back(Attach(std::move(child), &target));
+    for (auto& c : components) target.AddComponent(std::move(c));
+    for (GameObject* child : attached)
+        if (!child->destroying_) child->RefreshActive(target.activeInHierarchy_);
+}
+
 void Engine::OnComponentAdded(Component& c) {
     c.registered_ = true;
     if (c.typeName_.empty())
@@ -380,6 +392,11 @@ void Engine::LoadScene(const std::string& name) {
         return;
     }
     pendingScene_ = name;
+}
+
+void Engine::ReportLoadError(const std::string& error) {
+    lastLoadError_ = error;
+    Log(error);
 }
 
 bool Engine::LoadSceneNow(const std::string& name) {

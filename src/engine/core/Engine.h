@@ -70,6 +70,10 @@ public:
     // Takes ownership of a detached tree built elsewhere (scene loader, Instantiate) and brings
     // it to life: Awake/OnEnable now, Start before its first Update.
     GameObject* Adopt(std::unique_ptr<GameObject> root, GameObject* parent = nullptr);
+    // Merges a detached tree into a live object: the tree root's components and children become
+    // `target`'s (a level's track built when the level is switched on). Every component of the
+    // tree is registered before the first Awake runs, as in Adopt; the tree's root is discarded.
+    void AdoptInto(std::unique_ptr<GameObject> tree, GameObject& target);
     // Clones a subtree (components and fields included, references inside it remapped).
     GameObject* Instantiate(const GameObject& original, GameObject* parent = nullptr);
     // Destroyed at the end of the frame; reads as destroying() at once.
@@ -100,6 +104,9 @@ public:
     bool LoadSceneNow(const std::string& name);
     const std::string& activeSceneName() const { return activeScene_; }
     const std::string& lastLoadError() const { return lastLoadError_; }
+    // A part of the open scene that is loaded later (a level's track) could not be built: kept
+    // as the load error, which stops the game as a scene that cannot be built does.
+    void ReportLoadError(const std::string& error);
     std::filesystem::path ScenePath(const std::string& name) const;
 
     // ---- services ---------------------------------------------------------------------------
