@@ -14,8 +14,8 @@ namespace sky {
 // ground to stand on (open sea: the supports then go down to `RoadLook::lowestGround`).
 using GroundHeight = std::function<float(float x, float z)>;
 
-// How a road is drawn. The asphalt is drawn textured ("tex/asphalt", which carries its own dark
-// colour) and tinted by `asphaltTint`; lines, kerbs, steel beams and the deck's concrete sides are a
+// How a road is drawn. The asphalt is drawn textured ("tex/asphalt", a light grain of about 0.8)
+// and tinted by `asphaltTint`, which gives it its dark; lines, kerbs, steel beams and the deck's concrete sides are a
 // separate untextured mesh coloured by the colours below, so white paint stays white. uv is in
 // metres / uvMetres along and across.
 struct RoadLook {
@@ -29,7 +29,7 @@ struct RoadLook {
     float pillarSpacing = 24.0f;
     float lowestGround = -60.0f;   // where supports end when the ground is lower still
     glm::u8vec4 asphalt{64, 67, 72, 255};       // plain road where nothing is painted (untextured)
-    glm::u8vec4 asphaltTint{255, 255, 255, 255};  // the same drawn with "tex/asphalt"
+    glm::u8vec4 asphaltTint{82, 86, 92, 255};   // the same drawn with "tex/asphalt"
     glm::u8vec4 line{236, 236, 228, 255};
     glm::u8vec4 kerbRed{196, 44, 38, 255};
     glm::u8vec4 kerbWhite{232, 232, 232, 255};
