@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 
 #include "app/Window.h"
@@ -15,7 +14,7 @@
 #include "engine/render/RenderSettings.h"
 #include "engine/render/SkyMaterial.h"
 #include "gui/Picture.h"
-#include "gui/VirtualDisplay.h"
+#include "gui/SceneWindow.h"
 #include "roads/Landscape.h"
 #include "roads/TerrainRoadQuery.h"
 
@@ -52,25 +51,9 @@ MeshData Ribbon(const std::vector<glm::vec3>& pts, float halfWidth) {
 }
 
 // One window for all five, so the shaders are built once.
-class LandscapeViewTest : public ::testing::Test {
+class LandscapeViewTest : public test::SceneWindowTest {
 protected:
-    void SetUp() override {
-        std::string why;
-        if (!test::EnsureVirtualDisplay(&why)) GTEST_SKIP() << why;
-        dir = std::filesystem::temp_directory_path() / ("skybus-landscape-" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir);
-        engine = std::make_unique<Engine>(EngineOptions{{}, {}, false});
-        WindowOptions o;
-        o.screenshotDir = dir;
-        o.width = 960;
-        o.height = 540;
-        ASSERT_TRUE(window.Open(*engine, &why, o)) << why;
-    }
-    void TearDown() override {
-        window.Close();
-        engine.reset();
-        if (!dir.empty() && !std::getenv("SKYBUS_KEEP_SHOTS")) std::filesystem::remove_all(dir);
-    }
+    LandscapeViewTest() : SceneWindowTest("skybus-landscape", 960, 540) {}
 
     // Lays the landscape around the road with a sun and a camera on the road, and shows it.
     test::Picture Show(LandscapeKind kind, const std::vector<glm::vec3>& line, Color& fog) {
@@ -96,19 +79,12 @@ protected:
         camObj->transform().LookAt(line[44] + glm::vec3(0, -4, 0));
         camObj->AddComponent<Camera>()->farClip = 2000.0f;
 
-        auto path = window.Screenshot(std::string("landscape-") + LandscapeName(kind) + ".png");
-        window.PumpEvents();
-        engine->Frame(1.0 / 60.0);
-        window.Present();
-        window.FlushScreenshots();
+        test::Picture pic = Capture(std::string("landscape-") + LandscapeName(kind));
         engine->Destroy(world);
         engine->meshes().RemoveWithPrefix("level/");
-        return test::LoadPicture(path.string());
+        return pic;
     }
 
-    std::filesystem::path dir;
-    std::unique_ptr<Engine> engine;
-    DesktopWindow window;
 };
 
 TEST_F(LandscapeViewTest, EachLandAroundTheRoadIsDrawnWithLightShadeAndDetail) {

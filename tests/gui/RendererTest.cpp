@@ -2,7 +2,6 @@
 // screenshot path writes, so capture, encoding and row order are checked along with the pixels.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -28,33 +27,22 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "gui/Picture.h"
-#include "gui/VirtualDisplay.h"
+#include "gui/SceneWindow.h"
 
 namespace sky {
 namespace {
 
-using test::LoadPicture;
 using test::Picture;
 
 float Brightness(glm::vec3 c) { return (c.r + c.g + c.b) / 3.0f; }
 
-class RendererTest : public ::testing::Test {
+class RendererTest : public test::SceneWindowTest {
 protected:
+    RendererTest() : SceneWindowTest("skybus-render") {}
     void SetUp() override {
-        std::string why;
-        if (!test::EnsureVirtualDisplay(&why)) GTEST_SKIP() << why;
-        dir = std::filesystem::temp_directory_path() / ("skybus-render-" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir);
-        engine = std::make_unique<Engine>(EngineOptions{{}, {}, false});
-        WindowOptions o;
-        o.screenshotDir = dir;
-        ASSERT_TRUE(window.Open(*engine, &why, o)) << why;
+        SceneWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         BuildScene();
-    }
-    void TearDown() override {
-        window.Close();
-        engine.reset();
-        if (!dir.empty() && !std::getenv("SKYBUS_KEEP_SHOTS")) std::filesystem::remove_all(dir);
     }
 
     GameObject* Mesh(const char* name, const char* mesh, glm::vec3 pos, glm::vec3 scale, Color c) {
@@ -113,33 +101,11 @@ protected:
         t->alignment = Text::Alignment::MiddleLeft;
     }
 
-    Picture Capture(const std::string& name) {
-        auto path = window.Screenshot(name + ".png");
-        window.PumpEvents();
-        engine->Frame(1.0 / 60.0);
-        window.Present();
-        window.FlushScreenshots();
-        Picture pic = LoadPicture(path.string());
-        EXPECT_FALSE(pic.empty()) << "no readable PNG at " << path;
-        return pic;
-    }
-
-    // Where a world point lands in the picture (top-left origin).
-    glm::vec2 Project(glm::vec3 world) const {
-        glm::ivec2 size = window.drawableSize();
-        glm::vec4 clip = camera->Projection(static_cast<float>(size.x) / size.y) * camera->View() * glm::vec4(world, 1);
-        glm::vec2 ndc = glm::vec2(clip) / clip.w;
-        return {(ndc.x * 0.5f + 0.5f) * size.x, (0.5f - ndc.y * 0.5f) * size.y};
-    }
     // The same for a point of the 1920x1080 canvas (origin bottom-left).
     glm::vec2 CanvasPoint(glm::vec2 canvas) const {
         return CanvasToWindow(canvas, glm::vec2(window.drawableSize()));
     }
 
-    std::filesystem::path dir;
-    std::unique_ptr<Engine> engine;
-    DesktopWindow window;
-    Camera* camera = nullptr;
     Light* sun = nullptr;
     GameObject* box = nullptr;
     GameObject* ground = nullptr;

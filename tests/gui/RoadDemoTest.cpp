@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 
 #include "app/Window.h"
@@ -14,7 +13,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "gui/Picture.h"
-#include "gui/VirtualDisplay.h"
+#include "gui/SceneWindow.h"
 #include "roads/ProceduralTextures.h"
 #include "roads/RoadObjects.h"
 #include "roads/TrackChain.h"
@@ -22,45 +21,11 @@
 namespace sky {
 namespace {
 
-using test::LoadPicture;
 using test::Picture;
 
-class RoadDemoTest : public ::testing::Test {
+class RoadDemoTest : public test::SceneWindowTest {
 protected:
-    void SetUp() override {
-        std::string why;
-        if (!test::EnsureVirtualDisplay(&why)) GTEST_SKIP() << why;
-        dir = std::filesystem::temp_directory_path() / ("skybus-roads-" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir);
-        engine = std::make_unique<Engine>(EngineOptions{{}, {}, false});
-        WindowOptions o;
-        o.screenshotDir = dir;
-        ASSERT_TRUE(window.Open(*engine, &why, o)) << why;
-    }
-    void TearDown() override {
-        window.Close();
-        engine.reset();
-        if (!dir.empty() && !std::getenv("SKYBUS_KEEP_SHOTS")) std::filesystem::remove_all(dir);
-    }
-    Picture Capture(const std::string& name) {
-        auto path = window.Screenshot(name + ".png");
-        window.PumpEvents();
-        engine->Frame(1.0 / 60.0);
-        window.Present();
-        window.FlushScreenshots();
-        return LoadPicture(path.string());
-    }
-    glm::vec2 Project(glm::vec3 world) const {
-        glm::ivec2 size = window.drawableSize();
-        glm::vec4 clip = camera->Projection(static_cast<float>(size.x) / size.y) * camera->View() * glm::vec4(world, 1);
-        glm::vec2 ndc = glm::vec2(clip) / clip.w;
-        return {(ndc.x * 0.5f + 0.5f) * size.x, (0.5f - ndc.y * 0.5f) * size.y};
-    }
-
-    std::filesystem::path dir;
-    std::unique_ptr<Engine> engine;
-    DesktopWindow window;
-    Camera* camera = nullptr;
+    RoadDemoTest() : SceneWindowTest("skybus-roads") {}
 };
 
 TEST_F(RoadDemoTest, AChainOfEveryPieceIsDrawnWhereItsPathRuns) {
