@@ -56,14 +56,21 @@ TEST(StalledProcess, CalendarAndStoredTimesFollowTheDeviceClock) {
               "quit\n");
 
     Child game = Spawn({"--headless", "--data-dir", data.string(), "--script", script.string()}, dir.path() / "log.txt");
-    // Stop it on the edge of a counted second, a little into the last wait before the claim.
-    int before = -1;
-    while (SecondsSince(game.started) < 20) {
-        before = StoredPlayTime(file);
-        if (before >= 7) break;
+    // Stop it a second into the last wait before the claim: found by the line the script logs as
+    // it starts, so a slow start (a loaded machine) cannot move the stop before the first check.
+    bool inLastWait = false;
+    while (SecondsSince(game.started) < 40 && !inLastWait) {
+        inLastWait = game.Output().find("script: line 5: wait 4") != std::string::npos;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    ASSERT_GE(before, 7) << game.Output();
+    ASSERT_TRUE(inLastWait) << game.Output();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    int before = -1;
+    for (int tries = 0; before < 0 && tries < 200; ++tries) {
+        before = StoredPlayTime(file);
+        if (before < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_GE(before, 0) << game.Output();
     const auto stoppedAt = std::chrono::steady_clock::now();
     ASSERT_EQ(kill(game.pid, SIGSTOP), 0);
     std::this_thread::sleep_for(std::chrono::seconds(10));
