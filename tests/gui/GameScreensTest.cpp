@@ -131,11 +131,13 @@ protected:
     ::testing::AssertionResult Open(const std::string& dataName, const std::map<std::string, float>& prefs = {},
                                     double frameDt = 1.0 / 60.0) {
         fs::path data = out_ / dataName;
-        if (!prefs.empty()) {
+        if (!prefs.empty() || quality_ >= 0) {
             std::string err;
             auto store = OpenPreferenceStore(data, &err);
             if (!store) return ::testing::AssertionFailure() << err;
-            store->SetString("Gdpr", "ShowRelevant");
+            // The quality setting alone leaves it a first start.
+            if (quality_ >= 0) store->SetInt("QualityLevel", quality_);
+            if (!prefs.empty()) store->SetString("Gdpr", "ShowRelevant");
             for (const auto& [key, value] : prefs) {
                 if (key == "SoundVolume")
                     store->SetFloat(key, value);
@@ -208,11 +210,15 @@ protected:
     }
 
     fs::path out_;
+    // The quality setting stored before the start; -1 leaves the game's default. Tests of flows and
+    // sound that do not look at the quality of the picture run at 0, the cheapest to draw.
+    int quality_ = -1;
     std::unique_ptr<GameSession> session_;
 };
 
 TEST_F(GameScreensTest, FirstStartThroughTheMenusToLevelOneComplete) {
-    ASSERT_TRUE(Open("data"));
+    quality_ = 0;
+    ASSERT_TRUE(Open("data", {}, 1.0 / 30.0));
     // Each screenshot is taken before the next press, so no control shows its pressed tint.
     ASSERT_TRUE(Run("wait 0.5"));
     ASSERT_TRUE(Snap("01-consent"));
@@ -780,6 +786,7 @@ ClipMatch FindClip(const std::vector<float>& x, const std::vector<float>& tmpl) 
 // in the settings, the game's whole output goes silent (music, clicks and horn all run through
 // the game-sound group).
 TEST_F(GameScreensTest, HornIsHeardUnlessTheSoundIsSwitchedOff) {
+    quality_ = 0;
     ClipRef horn = SynthClips::Get("horn");
     ASSERT_TRUE(horn);
     std::vector<float> tmpl(8192);
@@ -828,6 +835,7 @@ TEST_F(GameScreensTest, HornIsHeardUnlessTheSoundIsSwitchedOff) {
 // the bus settles on the road and the clunk of each gear change are found in the output; with the
 // sound switched off the output stays silent the whole drive.
 TEST_F(GameScreensTest, BusSoundsAreHeardWhileDrivingUnlessTheSoundIsSwitchedOff) {
+    quality_ = 0;
     auto firstOf = [](const char* name, size_t n) {
         ClipRef c = SynthClips::Get(name);
         std::vector<float> v(std::min(n, c->samples.size()));
