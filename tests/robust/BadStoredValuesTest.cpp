@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cmath>
+#include <iterator>
 #include <functional>
 #include <limits>
 
@@ -185,21 +187,31 @@ void PlayWith(const std::string& name, const std::function<void(const fs::path&)
 
 }  // namespace
 
-TEST(BadStoredValues, GameStartsPlaysAndFallsBackForEveryKeyItReads) {
+// One case a test, so the cases run side by side.
+class EveryKeyItReads : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(EveryKeyItReads, GameStartsPlaysAndFallsBack) {
     sky::SetLogQuiet(true);
-    for (const Case& c : kCases) {
-        PlayWith(
-            c.key,
-            [&](const fs::path& file) {
-                sky::PreferenceStore s(file);
-                s.SetInt("OneTime", 1);  // past the first-start consent
-                c.store(s);
-                ASSERT_TRUE(s.Save());
-            },
-            c.menuChecks, c.check);
-    }
+    const Case& c = kCases[GetParam()];
+    PlayWith(
+        c.key,
+        [&](const fs::path& file) {
+            sky::PreferenceStore s(file);
+            s.SetInt("OneTime", 1);  // past the first-start consent
+            c.store(s);
+            ASSERT_TRUE(s.Save());
+        },
+        c.menuChecks, c.check);
     sky::SetLogQuiet(false);
 }
+
+INSTANTIATE_TEST_SUITE_P(BadStoredValues, EveryKeyItReads, ::testing::Range(size_t{0}, std::size(kCases)),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             std::string name = std::to_string(info.param) + "_";
+                             for (const char* k = kCases[info.param].key; *k; ++k)
+                                 name += std::isalnum(static_cast<unsigned char>(*k)) ? *k : '_';
+                             return name;
+                         });
 
 // Disabled until the increments in GameManager (GameStartCount, UpdateCurrencyStatus, the
 // statistics counters) and the daily-reward total saturate instead of overflowing.
