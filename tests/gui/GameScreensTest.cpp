@@ -522,7 +522,7 @@ TEST_F(GameScreensTest, EachLevelOfTheFirstThreeHasItsOwnSky) {
     for (const Row& r : rows) {
         SCOPED_TRACE("level " + std::to_string(r.level));
         std::string name = "level" + std::to_string(r.level);
-        ASSERT_TRUE(Open("data-" + name, {{"OneTime", 1}, {"Level2IsLocked", 0}, {"Level3IsLocked", 0}}));
+        ASSERT_TRUE(Open("data-" + name, {{"OneTime", 1}, {"Level2IsLocked", 0}, {"Level3IsLocked", 0}}, 1.0 / 30.0));
         ASSERT_TRUE(Run("waitfor scene MainMenu 10\nwait 0.5\n" + ToLevel(r.level) +
                         "expect active Bus1/Rain " + (r.rain ? "true" : "false")));
         ASSERT_TRUE(Snap(name));
@@ -949,7 +949,8 @@ TEST_F(GameScreensTest, DrivingDisplayAtBothSizesWithTouchControlsOnlyAfterATouc
         EXPECT_TRUE(Snap(name));
         shots.push_back(s);
     };
-    ASSERT_TRUE(Open("data", {{"OneTime", 1}}));
+    quality_ = 0;
+    ASSERT_TRUE(Open("data", {{"OneTime", 1}}, 1.0 / 30.0));
     ASSERT_TRUE(Run("waitfor scene MainMenu 10\nwait 0.5\n" + ToLevel(1) + "key Up down\nwait 3\nkey Up up\n"));
     take(1280, 720, false);
     take(1920, 1080, false);
@@ -974,6 +975,7 @@ TEST_F(GameScreensTest, DrivingDisplayAtBothSizesWithTouchControlsOnlyAfterATouc
 // The page of every key from the settings and from the pause panel, and the key hint over the
 // first level, at the smallest window the game is laid out for.
 TEST_F(GameScreensTest, ControlsPagesAndTheLevelOneKeyHint) {
+    quality_ = 0;
     ASSERT_TRUE(Open("data", {{"OneTime", 1}}));
     session_->frontend().Resize(1280, 720);
     ASSERT_TRUE(Run("waitfor scene MainMenu 10\nwait 0.5\npress MainMenu.OnSettingsButtonClicked\nwait 1.2\n"
