@@ -335,87 +335,7 @@ void main() {
 }
 )";
 
-int PatternId(const std::string& p) {
-    if (p == "road") return 1;
-    if (p == "edge") return 2;
-    if (p == "checker") return 3;
-    if (p == "grass") return 4;
-    return 0;
-}
-
 using gl::Rgb;
-
-struct Frustum {
-    std::array<glm::vec4, 6> planes;
-    explicit Frustum(const glm::mat4& m) {
-        glm::mat4 t = glm::transpose(m);
-        planes = {t[3] + t[0], t[3] - t[0], t[3] + t[1], t[3] - t[1], t[3] + t[2], t[3] - t[2]};
-        for (auto& p : planes) p /= glm::length(glm::vec3(p));
-    }
-    bool Sphere(glm::vec3 c, float r) const {
-        for (auto& p : planes)
-            if (glm::dot(glm::vec3(p), c) + p.w < -r) return false;
-        return true;
-    }
-    // The box a primitive fills ([-0.5, 0.5] on each axis of m): tighter than a sphere for long,
-    // flat pieces such as a cut-up ground.
-    bool Box(const glm::mat4& m) const {
-        const glm::vec3 a0(m[0]), a1(m[1]), a2(m[2]), c(m[3]);
-        for (auto& p : planes) {
-            const glm::vec3 n(p);
-            const float r = 0.5f * (std::abs(glm::dot(n, a0)) + std::abs(glm::dot(n, a1)) + std::abs(glm::dot(n, a2)));
-            if (glm::dot(n, c) + p.w < -r) return false;
-        }
-        return true;
-    }
-};
-
-// Whether the sphere touches the box a primitive fills ([-0.5, 0.5] on each axis of m). Exact for
-// the rotated, scaled boxes of an ordinary hierarchy; a box sheared by a parent's uneven scale is
-// tested by a sphere around its corners instead.
-bool BoxTouchesSphere(const glm::mat4& m, glm::vec3 centre, float radius) {
-    const glm::vec3 axes[3] = {glm::vec3(m[0]), glm::vec3(m[1]), glm::vec3(m[2])};
-    const float len[3] = {glm::length(axes[0]), glm::length(axes[1]), glm::length(axes[2])};
-    const glm::vec3 d = centre - glm::vec3(m[3]);
-    for (int i = 0; i < 3; ++i)
-        for (int j = i + 1; j < 3; ++j)
-            if (std::abs(glm::dot(axes[i], axes[j])) > 1e-3f * len[i] * len[j] + 1e-12f) {
-                const float r = 0.5f * (len[0] + len[1] + len[2]) + radius;
-                return glm::dot(d, d) <= r * r;
-            }
-    float outside2 = 0.0f;
-    for (int i = 0; i < 3; ++i) {
-        const float along = len[i] > 1e-12f ? glm::dot(d, axes[i]) / len[i] : 0.0f;
-        const float excess = std::max(std::abs(along) - 0.5f * len[i], 0.0f);
-        outside2 += excess * excess;
-    }
-    return outside2 <= radius * radius;
-}
-
-// How steeply a ray from the eye must fall to surely meet this plane (a primitive plane: [-0.5, 0.5]
-// across x and z of m, facing +y) before the far plane, or `best` when that is steeper: only a level
-// plane under the eye counts (and the whole of it, before it is cut into pieces).
-float CoveringSlope(float best, const glm::mat4& m, glm::vec3 eye, float farClip) {
-    const glm::vec3 ax(m[0]), up(m[1]), az(m[2]);
-    const float lx = glm::length(ax), ly = glm::length(up), lz = glm::length(az);
-    if (lx < 1e-6f || ly < 1e-6f || lz < 1e-6f) return best;
-    if (up.y < 0.9999f * ly || std::abs(ax.y) > 1e-4f * lx || std::abs(az.y) > 1e-4f * lz ||
-        std::abs(glm::dot(ax, az)) > 1e-4f * lx * lz)
-        return best;
-    const glm::vec3 d = eye - glm::vec3(m[3]);
-    const float height = d.y;
-    if (height <= 0.0f) return best;
-    // The eye's distance to the nearest edge, across the plane.
-    const float edge = std::min((0.5f - std::abs(glm::dot(d, ax) / lx / lx)) * lx,
-                                (0.5f - std::abs(glm::dot(d, az) / lz / lz)) * lz);
-    const float reach = std::min(edge, std::sqrt(std::max(farClip * farClip - height * height, 0.0f)) * 0.98f);
-    if (reach <= 0.0f) return best;
-    const float slope = height / reach;
-    return best < 0.0f ? slope : std::min(best, slope);
-}
-
-// The neutral view used when no camera is live: a little above the origin, looking ahead.
-constexpr glm::vec3 kNeutralEye{0.0f, 2.0f, -10.0f};
 
 }  // namespace
 
@@ -697,11 +617,11 @@ void GlRenderer::EnsureTargets(int samples, int shadowSize, bool post) {
     }
 }
 
-void GlRenderer::UploadInstances() {
+void GlRenderer::UploadInstances(const DrawList& list) {
     upload_.clear();
-    for (const DrawItem& d : solid_) upload_.push_back(d.inst);
-    for (const DrawItem& d : seeThrough_) upload_.push_back(d.inst);
-    for (const Caster& c : casters_) upload_.push_back(c.inst);
+    for (const DrawList::Item& d : list.solid) upload_.push_back(d.inst);
+    for (const DrawList::Item& d : list.seeThrough) upload_.push_back(d.inst);
+    for (const DrawList::Caster& c : list.casters) upload_.push_back(c.inst);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     size_t bytes = upload_.size() * sizeof(Instance);
     if (bytes > instanceCapacity_) {
@@ -774,7 +694,7 @@ GlRenderer::MeshProgram* GlRenderer::UseMeshProgram(int pattern, int shadowFilte
     MeshProgram& mp = *found;
     glUseProgram(mp.id);
     if (mp.frame != frameCount_) {
-        const FrameUniforms& f = frameUniforms_;
+        const DrawList::Uniforms& f = frameUniforms_;
         glUniformMatrix4fv(mp.viewProj, 1, GL_FALSE, glm::value_ptr(f.viewProj));
         glUniformMatrix4fv(mp.shadowMatrix, 1, GL_FALSE, glm::value_ptr(f.shadowMatrix));
         glUniform3fv(mp.cameraPos, 1, glm::value_ptr(f.cameraPos));
@@ -812,30 +732,31 @@ void GlRenderer::DrawMesh(const MeshGpu& m, size_t count, size_t offset) {
     ++stats_.drawCalls;
 }
 
-void GlRenderer::DrawItems(const std::vector<DrawItem>& items, size_t base, int shadowedFilter, int plainFilter,
+void GlRenderer::DrawItems(const std::vector<DrawList::Item>& items, size_t base, int shadowedFilter, int plainFilter,
                            int spots) {
     int current = -1;
     bool usable = false;
     GLuint bound = 0;
     for (size_t i = 0; i < items.size();) {
-        const DrawItem& first = items[i];
+        const DrawList::Item& first = items[i];
         size_t j = i + 1;
         while (j < items.size() && items[j].order == first.order && items[j].mesh == first.mesh &&
                items[j].texture == first.texture)
             ++j;
         if (first.order != current) {
             current = first.order;
-            // Order() in reverse.
-            const int textured = current & 1, lit = 1 - ((current >> 1) & 1), shadowed = 1 - ((current >> 2) & 1);
-            const int pattern = current >> 3;
-            usable = UseMeshProgram(pattern, shadowed ? shadowedFilter : plainFilter, lit ? spots : 0, textured) != nullptr;
+            usable = UseMeshProgram(DrawList::OrderPattern(current),
+                                    DrawList::OrderShadowed(current) ? shadowedFilter : plainFilter,
+                                    DrawList::OrderLit(current) ? spots : 0, DrawList::OrderTextured(current)) != nullptr;
         }
-        if (usable) {
-            if (first.texture && first.texture != bound) {
-                glBindTexture(GL_TEXTURE_2D, first.texture);
-                bound = first.texture;
+        const MeshGpu* mesh = meshGpu_[static_cast<size_t>(first.mesh)];
+        if (usable && mesh) {
+            const GLuint texture = first.texture >= 0 ? textureGpu_[static_cast<size_t>(first.texture)] : 0;
+            if (texture && texture != bound) {
+                glBindTexture(GL_TEXTURE_2D, texture);
+                bound = texture;
             }
-            DrawMesh(*first.mesh, j - i, base + i);
+            DrawMesh(*mesh, j - i, base + i);
         }
         i = j;
     }
@@ -843,252 +764,46 @@ void GlRenderer::DrawItems(const std::vector<DrawItem>& items, size_t base, int 
 
 void GlRenderer::RenderWorld(Engine& engine, int quality) {
     BuildWorldPrograms();
-    const float aspect = static_cast<float>(width_) / static_cast<float>(height_);
-    const double now = engine.time().realtime();
-
-    // ---- view --------------------------------------------------------------------------------
-    glm::mat4 view, proj;
-    glm::vec3 eye;
-    glm::vec3 camForward;
-    float farClip = 1000.0f;
-    if (Camera* cam = Camera::Main()) {
-        view = cam->View();
-        proj = cam->Projection(aspect);
-        eye = cam->transform().position();
-        camForward = cam->transform().forward();
-        farClip = cam->farClip;
-    } else {
-        eye = kNeutralEye;
-        camForward = {0, 0, 1};
-        view = glm::lookAtLH(eye, eye + camForward, glm::vec3(0, 1, 0));
-        proj = glm::perspectiveLH_NO(glm::radians(60.0f), aspect, 0.3f, farClip);
-    }
-    const glm::mat4 viewProj = proj * view;
-    const Frustum frustum(viewProj);
-
-    // ---- sky and lights ----------------------------------------------------------------------
-    SkyLook skyDef;
-    float ambientIntensity = 1.0f;
-    if (RenderSettings* rs = RenderSettings::Current()) {
-        if (SkyMaterial* m = rs->skybox.get()) skyDef = m->Look();
-        ambientIntensity = rs->ambientIntensity;
-    }
-
-    Light* sun = nullptr;
-    struct Spot {
-        glm::vec4 pos, dir, color;  // as the shader takes them
-        float dist;                 // from the eye: the nearest lights win
-        glm::vec3 reachCentre;      // a sphere around everything the light can reach
-        float reachRadius;
-    };
-    std::vector<Spot> spots;
-    for (Light* l : engine.FindObjectsOfType<Light>()) {
-        if (!l->isActiveAndEnabled()) continue;
-        if (l->type == Light::Type::Directional) {
-            if (!sun) sun = l;
-            continue;
-        }
-        glm::vec3 p = l->transform().position();
-        float range = std::max(l->range, 0.01f);
-        if (!frustum.Sphere(p, range)) continue;
-        glm::vec3 d = l->transform().forward();
-        float cosOuter = -2.0f, cosInner = -1.0f;  // point lights: no cone
-        if (l->type == Light::Type::Spot) {
-            float half = glm::radians(std::clamp(l->spotAngle, 1.0f, 179.0f) * 0.5f);
-            cosOuter = std::cos(half);
-            cosInner = std::cos(half * 0.75f);
-        }
-        glm::vec3 c = Rgb(l->color) * std::max(l->intensity, 0.0f);
-        // The cone's smoothstep from cosOuter to cosInner as clamp(x * scale + offset).
-        const float scale = 1.0f / std::max(cosInner - cosOuter, 1e-4f);
-        // A cone of up to 60 degrees each side fits in the sphere through its tip and the rim of
-        // its far cap; a wider one or a point light in the sphere of its range.
-        glm::vec3 reach = p;
-        float reachRadius = range;
-        if (cosOuter >= 0.5f) {
-            reachRadius = range / (2.0f * cosOuter);
-            reach = p + d * reachRadius;
-        }
-        spots.push_back({glm::vec4(p, 1.0f / range), glm::vec4(d, scale), glm::vec4(c, -cosOuter * scale),
-                         glm::length(p - eye), reach, reachRadius});
-    }
-    std::sort(spots.begin(), spots.end(), [](const Spot& a, const Spot& b) { return a.dist < b.dist; });
-    if (spots.size() > kMaxSpots) spots.resize(kMaxSpots);
-    stats_.spotLights = static_cast<int>(spots.size());
-
-    glm::vec3 sunDir = glm::normalize(glm::vec3(0.4f, -0.8f, 0.45f));
-    glm::vec3 sunColor(0.0f);
-    float sunIntensity = 0.0f;
-    if (sun) {
-        sunDir = sun->transform().forward();
-        sunIntensity = std::max(sun->intensity, 0.0f);
-        sunColor = Rgb(sun->color) * Rgb(skyDef.sunColor) * sunIntensity;
-    }
-
-    // ---- gather meshes -----------------------------------------------------------------------
     const Quality look = QualityOf(quality);
-    const int shadowSize = look.shadowSize;
-    const bool shadows = shadowSize > 0 && sun && sunIntensity > 0.0f && depthProgram_;
-    solid_.clear();
-    seeThrough_.clear();
-    casters_.clear();
-    stats_.culled = 0;
+    RenderGather::Settings settings;
+    settings.width = width_;
+    settings.height = height_;
+    settings.quality = quality;
+    settings.shadowSize = look.shadowSize;
+    settings.shadowExtent = look.shadowExtent;
+    settings.canShadow = depthProgram_ != 0;
+    settings.canRain = rainProgram_ != 0;
+    gather_.Gather(engine, settings, list_);
+    DrawWorld(engine, list_, quality);
+}
 
-    const float shadowExtent = look.shadowExtent;
-    glm::vec3 flatFwd = glm::vec3(camForward.x, 0, camForward.z);
-    flatFwd = glm::length(flatFwd) > 1e-3f ? glm::normalize(flatFwd) : glm::vec3(0, 0, 1);
-    glm::vec3 shadowCenter = eye + flatFwd * (shadowExtent * 0.6f);
-    glm::mat4 lightView = glm::lookAtLH(glm::vec3(0), sunDir,
-                                        std::abs(sunDir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0));
-    glm::mat4 lightViewProj(1.0f);
-    glm::vec2 shadowRectMin(0.0f), shadowRectMax(0.0f);  // the shadow box across the light's view
-    if (shadows) {
-        // Snap the shadow box to whole texels so edges do not crawl as the camera moves.
-        glm::vec3 c = glm::vec3(lightView * glm::vec4(shadowCenter, 1.0f));
-        float texel = 2.0f * shadowExtent / static_cast<float>(shadowSize);
-        c.x = std::floor(c.x / texel) * texel;
-        c.y = std::floor(c.y / texel) * texel;
-        glm::mat4 lightProj = glm::orthoLH_NO(c.x - shadowExtent, c.x + shadowExtent, c.y - shadowExtent,
-                                              c.y + shadowExtent, c.z - 150.0f, c.z + 150.0f);
-        shadowRectMin = glm::vec2(c) - shadowExtent;
-        shadowRectMax = glm::vec2(c) + shadowExtent;
-        lightViewProj = lightProj * lightView;
-    }
-    const Frustum shadowFrustum(lightViewProj);
-
-    // Each visible mesh goes to the bucket of the shader variant it needs: the per-pixel shadow
-    // lookup only where the shadow map reaches, the light loop only where a spot light does.
-    const glm::mat4 lightToWorld = glm::inverse(lightView);
-    float groundSlope = -1.0f;  // see SkyView
-    // `box` is the object's bounds as a unit cube under a matrix: the primitive's own matrix, or for
-    // a made mesh its bounds' box under the object's.
-    auto place = [&](const Instance& inst, const glm::mat4& box, const MeshGpu* mesh, int pattern, GLuint texture,
-                     bool seeThrough) {
-        if (!frustum.Box(box)) {
-            ++stats_.culled;
-            return;
-        }
-        int lit = 0;
-        for (const Spot& sp : spots)
-            if (BoxTouchesSphere(box, sp.reachCentre, sp.reachRadius)) lit = 1;
-        const int shadowed = shadows && shadowFrustum.Box(box) ? 1 : 0;
-        stats_.spotLitMeshes += lit;
-        stats_.shadowReceivers += shadowed;
-        const glm::vec3 d = glm::vec3(box[3]) - eye;
-        const DrawItem item{Order(pattern, shadowed, lit, texture ? 1 : 0), mesh, texture, glm::dot(d, d), inst};
-        (seeThrough ? seeThrough_ : solid_).push_back(item);
-    };
+void GlRenderer::ResolveResources(Engine& engine, const DrawList& list) {
     const MeshLibrary& madeMeshes = engine.meshes();
     const TextureLibrary& madeTextures = engine.textures();
     DropRemoved(madeMeshes, madeTextures);
-    for (MeshRenderer* mr : engine.FindObjectsOfType<MeshRenderer>()) {
-        if (!mr->isActiveAndEnabled()) continue;
-        const glm::mat4 m = mr->transform().WorldMatrix();
-        glm::mat4 box = m;
-        const MeshGpu* mesh = nullptr;
-        size_t kind = kMeshKinds;  // a made mesh
-        if (MeshLibrary::IsMadeName(mr->mesh)) {
-            mesh = MadeMeshGpu(mr->mesh, madeMeshes);
-            if (!mesh) continue;  // not made yet, or gone with its level
-            const MeshLibrary::Entry& e = *madeMeshes.Find(mr->mesh);
-            // A flat mesh still needs a box with some depth for the frustum tests.
-            const glm::vec3 size = glm::max(e.boundsMax - e.boundsMin, glm::vec3(1e-3f));
-            box = m * glm::translate(glm::mat4(1.0f), (e.boundsMin + e.boundsMax) * 0.5f) *
-                  glm::scale(glm::mat4(1.0f), size);
-        } else {
-            kind = static_cast<size_t>(PrimitiveFromName(mr->mesh));
-            mesh = &meshes_[kind];
-        }
-        const GLuint texture = mr->texture.empty() ? 0 : MadeTextureGpu(mr->texture, madeTextures);
-        const bool seeThrough = mr->color.a < 1.0f;
-        const int pattern = PatternId(mr->pattern);
-        const Instance inst{m, glm::vec4(mr->color.r, mr->color.g, mr->color.b, std::max(mr->color.a, 0.0f)),
-                            glm::vec4(Rgb(mr->emissive), static_cast<float>(pattern)),
-                            glm::vec4(mr->textureScale, seeThrough ? 0.0f : 1.0f, 0.0f)};
-        // Glass lets the sunlight through.
-        if (shadows && mr->castShadows && !seeThrough) {
-            const float s = std::max({glm::length(glm::vec3(box[0])), glm::length(glm::vec3(box[1])),
-                                      glm::length(glm::vec3(box[2]))});
-            if (shadowFrustum.Sphere(glm::vec3(box[3]), s * 0.8661f)) casters_.push_back({mesh, inst});
-        }
-        if (kind == static_cast<size_t>(PrimitiveMesh::Plane)) groundSlope = CoveringSlope(groundSlope, m, eye, farClip);
-        // A wide ground would pay for shadows and lights over all of it: it is cut into the part
-        // they can reach and the rest. Only patterns laid out in world space stay seamless.
-        if (kind == static_cast<size_t>(PrimitiveMesh::Plane) && (pattern == 0 || pattern == 4) && !texture &&
-            !seeThrough && (shadows || !spots.empty())) {
-            glm::vec2 lo(1e30f), hi(-1e30f);  // the reached area in the plane's own coordinates
-            const glm::mat4 toLocal = glm::inverse(m);
-            if (shadows) {
-                // Where the rays along the sunlight through the shadow box's four edges meet the plane.
-                // Sunlight along the plane reaches all of it.
-                const glm::vec3 d = glm::mat3(toLocal) * sunDir;
-                if (std::abs(d.y) < 1e-6f) lo = glm::vec2(-1e30f), hi = glm::vec2(1e30f);
-                else for (int k = 0; k < 4; ++k) {
-                    const glm::vec2 corner((k & 1) ? shadowRectMax.x : shadowRectMin.x,
-                                           (k & 2) ? shadowRectMax.y : shadowRectMin.y);
-                    const glm::vec3 q = glm::vec3(toLocal * (lightToWorld * glm::vec4(corner, 0.0f, 1.0f)));
-                    const glm::vec3 hit = q - d * (q.y / d.y);
-                    lo = glm::min(lo, glm::vec2(hit.x, hit.z));
-                    hi = glm::max(hi, glm::vec2(hit.x, hit.z));
-                }
-            }
-            const glm::vec2 axisLen(glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[2])));
-            for (const Spot& sp : spots) {
-                if (!BoxTouchesSphere(m, sp.reachCentre, sp.reachRadius)) continue;
-                const glm::vec3 q = glm::vec3(toLocal * glm::vec4(sp.reachCentre, 1.0f));
-                const glm::vec2 half = sp.reachRadius / glm::max(axisLen, glm::vec2(1e-6f));
-                lo = glm::min(lo, glm::vec2(q.x, q.z) - half);
-                hi = glm::max(hi, glm::vec2(q.x, q.z) + half);
-            }
-            // A metre to spare around it, for the filtered shadow edge.
-            const glm::vec2 margin = 1.0f / glm::max(axisLen, glm::vec2(1e-6f));
-            lo = glm::clamp(lo - margin, glm::vec2(-0.5f), glm::vec2(0.5f));
-            hi = glm::clamp(hi + margin, glm::vec2(-0.5f), glm::vec2(0.5f));
-            const glm::vec2 size = hi - lo;
-            if (size.x > 0.0f && size.y > 0.0f && size.x * size.y < 0.5f) {
-                // Up to nine pieces on one grid, so no edge ends in the middle of another; the outer
-                // ones reach 5 cm into the middle piece, which looks the same there, so no seam opens.
-                const float xs[4] = {-0.5f, lo.x, hi.x, 0.5f}, zs[4] = {-0.5f, lo.y, hi.y, 0.5f};
-                const glm::vec2 overlap = 0.05f / glm::max(axisLen, glm::vec2(1e-6f));
-                for (int i = 0; i < 3; ++i)
-                    for (int j = 0; j < 3; ++j) {
-                        float x0 = xs[i], x1 = xs[i + 1], z0 = zs[j], z1 = zs[j + 1];
-                        if (x1 - x0 <= 0.0f || z1 - z0 <= 0.0f) continue;
-                        if (i != 1 || j != 1) {
-                            if (i == 0) x1 += overlap.x;
-                            if (i == 2) x0 -= overlap.x;
-                            if (j == 0) z1 += overlap.y;
-                            if (j == 2) z0 -= overlap.y;
-                        }
-                        Instance piece = inst;
-                        piece.model = m * glm::translate(glm::mat4(1.0f), glm::vec3((x0 + x1) * 0.5f, 0.0f, (z0 + z1) * 0.5f)) *
-                                      glm::scale(glm::mat4(1.0f), glm::vec3(x1 - x0, 1.0f, z1 - z0));
-                        place(piece, piece.model, mesh, pattern, texture, seeThrough);
-                    }
-                continue;
-            }
-        }
-        place(inst, box, mesh, pattern, texture, seeThrough);
-    }
-    // Solid things by variant, mesh and texture (one instanced draw each), and within those near
-    // to far, so the depth test rejects hidden fragments before they are shaded: on a software
-    // rasteriser that is most of the frame. See-through ones far to near, so each blends over
-    // what is behind it.
-    std::sort(solid_.begin(), solid_.end(), [](const DrawItem& a, const DrawItem& b) {
-        if (a.order != b.order) return a.order < b.order;
-        if (a.mesh != b.mesh) return std::less<const MeshGpu*>()(a.mesh, b.mesh);
-        if (a.texture != b.texture) return a.texture < b.texture;
-        return a.dist2 < b.dist2;
-    });
-    std::stable_sort(seeThrough_.begin(), seeThrough_.end(),
-                     [](const DrawItem& a, const DrawItem& b) { return a.dist2 > b.dist2; });
-    std::sort(casters_.begin(), casters_.end(),
-              [](const Caster& a, const Caster& b) { return std::less<const MeshGpu*>()(a.mesh, b.mesh); });
-    stats_.meshInstances = static_cast<int>(solid_.size() + seeThrough_.size());
-    stats_.seeThrough = static_cast<int>(seeThrough_.size());
-    stats_.shadowCasters = static_cast<int>(casters_.size());
-    UploadInstances();
-    const size_t casterBase = solid_.size() + seeThrough_.size();
+    meshGpu_.clear();
+    for (const MeshGpu& m : meshes_) meshGpu_.push_back(&m);
+    for (const std::string& name : list.madeMeshes) meshGpu_.push_back(MadeMeshGpu(name, madeMeshes));
+    textureGpu_.clear();
+    for (const std::string& name : list.textures) textureGpu_.push_back(MadeTextureGpu(name, madeTextures));
+}
+
+void GlRenderer::DrawWorld(Engine& engine, const DrawList& list, int quality) {
+    ResolveResources(engine, list);
+    const Quality look = QualityOf(quality);
+    const bool shadows = list.shadows;
+    const int shadowSize = list.shadowSize;
+    const SkyLook& skyDef = list.sky;
+    const glm::vec3 eye = list.eye;
+    stats_.spotLights = list.spots;
+    stats_.culled = list.culled;
+    stats_.spotLitMeshes = list.spotLitMeshes;
+    stats_.shadowReceivers = list.shadowReceivers;
+    stats_.meshInstances = static_cast<int>(list.solid.size() + list.seeThrough.size());
+    stats_.seeThrough = static_cast<int>(list.seeThrough.size());
+    stats_.shadowCasters = static_cast<int>(list.casters.size());
+    UploadInstances(list);
+    const size_t casterBase = list.solid.size() + list.seeThrough.size();
 
     // ---- shadow pass -------------------------------------------------------------------------
     EnsureTargets(look.samples, shadows ? shadowSize : 0, look.edgeFilter && edgeFilterOn && edgeProgram_);
@@ -1111,12 +826,13 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.5f, 3.0f);
         glUseProgram(depthProgram_);
-        glUniformMatrix4fv(gl::Uniform(depthProgram_, "uViewProj"), 1, GL_FALSE, glm::value_ptr(lightViewProj));
+        glUniformMatrix4fv(gl::Uniform(depthProgram_, "uViewProj"), 1, GL_FALSE, glm::value_ptr(list.lightViewProj));
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-        for (size_t i = 0; i < casters_.size();) {
+        const auto& casters = list.casters;
+        for (size_t i = 0; i < casters.size();) {
             size_t j = i + 1;
-            while (j < casters_.size() && casters_[j].mesh == casters_[i].mesh) ++j;
-            DrawMesh(*casters_[i].mesh, j - i, casterBase + i);
+            while (j < casters.size() && casters[j].mesh == casters[i].mesh) ++j;
+            if (const MeshGpu* mesh = meshGpu_[static_cast<size_t>(casters[i].mesh)]) DrawMesh(*mesh, j - i, casterBase + i);
             i = j;
         }
         glDisable(GL_POLYGON_OFFSET_FILL);
@@ -1133,25 +849,8 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
     glCullFace(GL_BACK);
     glFrontFace(GL_CCW);
 
-    FrameUniforms& fu = frameUniforms_;
-    fu.viewProj = viewProj;
-    const glm::mat4 bias = glm::translate(glm::mat4(1.0f), glm::vec3(0.5f)) * glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
-    fu.shadowMatrix = bias * lightViewProj;
-    fu.cameraPos = eye;
-    fu.sunDir = sunDir;
-    fu.sunColor = sunColor;
-    const glm::vec3 amb = Rgb(skyDef.ambient) * ambientIntensity;
-    fu.ambientSky = amb * 1.1f;
-    fu.ambientGround = amb * 0.6f;
-    fu.fogColor = Rgb(skyDef.fogColor);
-    fu.fogDensity = std::max(skyDef.fogDensity, 0.0f);
-    fu.spotPos = fu.spotDir = fu.spotColor = {};
-    for (size_t i = 0; i < spots.size(); ++i) {
-        fu.spotPos[i] = spots[i].pos;
-        fu.spotDir[i] = spots[i].dir;
-        fu.spotColor[i] = spots[i].color;
-    }
-    fu.shadowTexel = shadows ? 1.0f / static_cast<float>(shadowSize) : 0.0f;
+    const DrawList::Uniforms& fu = list.uniforms;
+    frameUniforms_ = fu;
     ++frameCount_;
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowTex_);
@@ -1159,26 +858,10 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     // Plain meshes (the bus, buildings) first and the ground last (Order): near occluders fill the
     // depth buffer before the costly, mostly hidden patterned surfaces are shaded.
-    const int spotCount = SpotVariant(static_cast<int>(spots.size()));
-    DrawItems(solid_, 0, look.shadowedFilter, look.plainFilter, spotCount);
+    const int spotCount = SpotVariant(list.spots);
+    DrawItems(list.solid, 0, look.shadowedFilter, look.plainFilter, spotCount);
 
-    // The view ray through the screen centre and its change per NDC unit: points of the far plane
-    // seen from the eye, which a perspective camera spreads evenly across the screen.
-    const glm::mat4 inv = glm::inverse(viewProj);
-    auto farPoint = [&](float x, float y) {
-        glm::vec4 q = inv * glm::vec4(x, y, 1.0f, 1.0f);
-        return glm::vec3(q) / q.w;
-    };
-    const glm::vec3 farC = farPoint(0, 0);
-    SkyView skyView;
-    skyView.rayCentre = farC - eye;
-    skyView.rayRight = farPoint(1, 0) - farC;
-    skyView.rayUp = farPoint(0, 1) - farC;
-    skyView.sunDir = sunDir;
-    skyView.sunIntensity = sun ? sunIntensity : 1.0f;
-    skyView.time = static_cast<float>(std::fmod(now, 10000.0));
-    skyView.groundSlope = groundSlope;
-    skyView.lowDetail = quality == 0;
+    const SkyView& skyView = list.skyView;
     auto countSky = [&] {
         stats_.drawCalls += sky_.drawCalls();
         stats_.skyCovered = sky_.cellCounts()[0];
@@ -1192,12 +875,12 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
 
     // See-through things over the solid world and, straight into the window, over the sky; into
     // the multisampled target their alpha is kept for the sky pass to compose.
-    if (!seeThrough_.empty()) {
+    if (!list.seeThrough.empty()) {
         glDepthMask(GL_FALSE);
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-        DrawItems(seeThrough_, solid_.size(), look.shadowedFilter, look.plainFilter, spotCount);
+        DrawItems(list.seeThrough, list.solid.size(), look.shadowedFilter, look.plainFilter, spotCount);
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
     }
@@ -1205,11 +888,11 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
     // Smoke, sparks, spray and skid marks, lit and fogged as the meshes around them.
     if (particlesBuilt_) {
         ParticleLight pl;
-        pl.light = fu.ambientSky + sunColor * (0.35f + 0.45f * std::max(-sunDir.y, 0.0f));
+        pl.light = fu.ambientSky + fu.sunColor * (0.35f + 0.45f * std::max(-fu.sunDir.y, 0.0f));
         pl.fogColor = fu.fogColor;
         pl.fogDensity = fu.fogDensity;
-        const glm::mat4 toWorld = glm::inverse(view);
-        particles_.Draw(engine, viewProj, eye, glm::vec3(toWorld[0]), glm::vec3(toWorld[1]), pl);
+        const glm::mat4 toWorld = glm::inverse(list.view);
+        particles_.Draw(engine, list.viewProj, eye, glm::vec3(toWorld[0]), glm::vec3(toWorld[1]), pl);
         stats_.drawCalls += particles_.drawCalls();
         stats_.particles = particles_.particles();
         stats_.skidSegments = particles_.skidSegments();
@@ -1217,38 +900,26 @@ void GlRenderer::RenderWorld(Engine& engine, int quality) {
 
     // Rain around the camera, for any live emitter.
     stats_.rainDrops = 0;
-    RainEmitter* rain = engine.FindObjectOfType<RainEmitter>();
-    if (rain && !rain->isActiveAndEnabled()) {
-        rain = nullptr;
-        for (RainEmitter* r : engine.FindObjectsOfType<RainEmitter>())
-            if (r->isActiveAndEnabled()) rain = r;
-    }
-    if (rain && rainProgram_) {
-        const float radius = std::clamp(rain->radius, 1.0f, 100.0f);
-        const float area = 3.14159f * radius * radius;
-        const int base = static_cast<int>(std::clamp(rain->density * area, 0.0f, 20000.0f));
-        const int drops = quality >= 2 ? base * 2 : quality == 1 ? base : base / 2;
-        if (drops > 0) {
-            glDepthFunc(GL_LEQUAL);
-            glDepthMask(GL_FALSE);
-            glEnable(GL_BLEND);
-            // Alpha composes too, so that over a transparent multisampled world it stays coverage.
-            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-            glUseProgram(rainProgram_);
-            glUniformMatrix4fv(gl::Uniform(rainProgram_, "uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
-            glUniform3fv(gl::Uniform(rainProgram_, "uCameraPos"), 1, glm::value_ptr(eye));
-            glUniform1f(gl::Uniform(rainProgram_, "uRadius"), radius);
-            glUniform1f(gl::Uniform(rainProgram_, "uTime"), static_cast<float>(std::fmod(now, 1000.0)));
-            glUniform1f(gl::Uniform(rainProgram_, "uSpeed"), std::max(rain->fallSpeed, 0.0f));
-            glUniform1f(gl::Uniform(rainProgram_, "uLength"), std::max(rain->streakLength, 0.01f));
-            glm::vec3 rc = glm::mix(Rgb(skyDef.horizon), glm::vec3(0.85f), 0.5f);
-            glUniform3fv(gl::Uniform(rainProgram_, "uColor"), 1, glm::value_ptr(rc));
-            glBindVertexArray(emptyVao_);
-            glDrawArrays(GL_LINES, 0, drops * 2);
-            ++stats_.drawCalls;
-            glDisable(GL_BLEND);
-            stats_.rainDrops = drops;
-        }
+    const DrawList::Rain& rain = list.rain;
+    if (rain.drops > 0) {
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_FALSE);
+        glEnable(GL_BLEND);
+        // Alpha composes too, so that over a transparent multisampled world it stays coverage.
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glUseProgram(rainProgram_);
+        glUniformMatrix4fv(gl::Uniform(rainProgram_, "uViewProj"), 1, GL_FALSE, glm::value_ptr(list.viewProj));
+        glUniform3fv(gl::Uniform(rainProgram_, "uCameraPos"), 1, glm::value_ptr(eye));
+        glUniform1f(gl::Uniform(rainProgram_, "uRadius"), rain.radius);
+        glUniform1f(gl::Uniform(rainProgram_, "uTime"), rain.time);
+        glUniform1f(gl::Uniform(rainProgram_, "uSpeed"), rain.speed);
+        glUniform1f(gl::Uniform(rainProgram_, "uLength"), rain.length);
+        glUniform3fv(gl::Uniform(rainProgram_, "uColor"), 1, glm::value_ptr(rain.color));
+        glBindVertexArray(emptyVao_);
+        glDrawArrays(GL_LINES, 0, rain.drops * 2);
+        ++stats_.drawCalls;
+        glDisable(GL_BLEND);
+        stats_.rainDrops = rain.drops;
     }
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LESS);
@@ -1299,7 +970,7 @@ void GlRenderer::QueueWarmUp(Engine& engine, int quality) {
     // The looks in the scene: pattern, textured, see-through.
     std::set<std::array<int, 3>> looks;
     for (MeshRenderer* mr : engine.FindObjectsOfType<MeshRenderer>(true))
-        looks.insert({PatternId(mr->pattern), mr->texture.empty() ? 0 : 1, mr->color.a < 1.0f ? 1 : 0});
+        looks.insert({RenderGather::PatternId(mr->pattern), mr->texture.empty() ? 0 : 1, mr->color.a < 1.0f ? 1 : 0});
     if (looks.empty()) return;
     int lights = 0;
     for (Light* l : engine.FindObjectsOfType<Light>(true))
@@ -1346,7 +1017,7 @@ void GlRenderer::WarmUpSome(int quality) {
     if (!warmVbo_) {
         glGenBuffers(1, &warmVbo_);
         glBindBuffer(GL_ARRAY_BUFFER, warmVbo_);
-        const Instance nothing{glm::mat4(0.0f), glm::vec4(0.0f), glm::vec4(0.0f)};
+        const Instance nothing{glm::mat4(0.0f), glm::vec4(0.0f), glm::vec4(0.0f), glm::vec4(0.0f)};
         glBufferData(GL_ARRAY_BUFFER, sizeof(Instance), &nothing, GL_STATIC_DRAW);
     }
     if (!warmTexture_) {

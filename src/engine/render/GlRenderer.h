@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/DrawList.h"
 #include "engine/render/MeshData.h"
 #include "engine/render/ParticlePass.h"
+#include "engine/render/RenderGather.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/ScreenshotWriter.h"
 #include "engine/render/SkyMaterial.h"
@@ -27,7 +29,8 @@ class TextureLibrary;
 // The OpenGL 3.3 core renderer. Per frame: the world through Camera::Main() (lit primitives and
 // made meshes, textures, shadows, fog, see-through glass, rain) into a multisampled target chosen by
 // the quality level, resolved into the window by the sky pass; then the root canvases in drawing
-// order, then the visible overlays.
+// order, then the visible overlays. What the world holds this frame comes from RenderGather (a
+// DrawList, no GL in it); this class turns that list into GL passes.
 //
 // Objects that share a mesh, a material variant and a texture are drawn in one instanced call, so a
 // forest of one tree mesh costs a handful of draws. Made meshes and textures are uploaded when first
@@ -98,25 +101,7 @@ private:
         GLuint vao = 0, vbo = 0, ibo = 0;
         GLsizei indexCount = 0;
     };
-    struct Instance {
-        glm::mat4 model;
-        glm::vec4 color;
-        glm::vec4 emissivePattern;  // rgb emissive, w pattern id
-        glm::vec4 extra;            // xy texture scale; z 1 for solid, 0 for see-through (its alpha kept)
-    };
-    // One visible object: its instance data and what it is drawn with. `order` is the shader
-    // variant (pattern, shadowed, lit, textured) in the order the solid pass draws them.
-    struct DrawItem {
-        int order;
-        const MeshGpu* mesh;
-        GLuint texture;
-        float dist2;  // from the eye
-        Instance inst;
-    };
-    struct Caster {
-        const MeshGpu* mesh;
-        Instance inst;
-    };
+    using Instance = DrawList::Instance;
     struct MadeMesh {
         MeshGpu gpu;
         uint64_t revision = 0;
@@ -125,12 +110,12 @@ private:
         GLuint id = 0;
         uint64_t revision = 0;
     };
-    static constexpr int kMeshKinds = 5;
+    static constexpr int kMeshKinds = DrawList::kPrimitiveMeshes;
     static constexpr int kPatterns = 5;  // none, road, edge, checker, grass
     // No shadow, one filtered tap, four taps; and quality 0's variant: no shadow, plainer ground.
     static constexpr int kShadowFilters = 4;
     static constexpr int kLowDetail = 3;
-    static constexpr int kMaxSpots = 4;
+    static constexpr int kMaxSpots = DrawList::kMaxSpots;
 
     // One specialisation of the mesh shader, with the locations of its per-frame uniforms.
     struct MeshProgram {
@@ -140,12 +125,6 @@ private:
         GLint viewProj = -1, shadowMatrix = -1, cameraPos = -1, sunDir = -1, sunColor = -1, ambientSky = -1,
               ambientGround = -1, fogColor = -1, fogDensity = -1, spotPos = -1, spotDir = -1,
               spotColor = -1, shadowMap = -1, shadowTexel = -1, texture = -1;
-    };
-    struct FrameUniforms {
-        glm::mat4 viewProj{1.0f}, shadowMatrix{1.0f};
-        glm::vec3 cameraPos{0.0f}, sunDir{0.0f}, sunColor{0.0f}, ambientSky{0.0f}, ambientGround{0.0f}, fogColor{0.0f};
-        float fogDensity = 0.0f, shadowTexel = 0.0f;
-        std::array<glm::vec4, kMaxSpots> spotPos{}, spotDir{}, spotColor{};
     };
     // Built on first use; `textured` samples texture unit 0 at the mesh's uv.
     MeshProgram* MeshProgramFor(int pattern, int shadowFilter, int spots, int textured);
@@ -176,8 +155,8 @@ private:
     void DrawMesh(const MeshGpu& mesh, size_t count, size_t offset);
     // Instanced draws of runs of items that share a variant, mesh and texture; `base` is where the
     // first item's instance sits in the instance buffer.
-    void DrawItems(const std::vector<DrawItem>& items, size_t base, int shadowedFilter, int plainFilter, int spots);
-    void UploadInstances();
+    void DrawItems(const std::vector<DrawList::Item>& items, size_t base, int shadowedFilter, int plainFilter, int spots);
+    void UploadInstances(const DrawList& list);
     // The GPU copy of a made mesh or texture, uploaded or refreshed as needed; null / 0 while the
     // library has none of that name (or the mesh has no triangles).
     const MeshGpu* MadeMeshGpu(const std::string& name, const MeshLibrary& library);
@@ -185,7 +164,11 @@ private:
     // Frees the GPU copies whose library entries are gone.
     void DropRemoved(const MeshLibrary& meshes, const TextureLibrary& textures);
     void ApplySampling(GLuint texture);  // mipmapped, repeating, trilinear (anisotropic where offered)
+    // Gathers the world through the camera and draws it.
     void RenderWorld(Engine& engine, int quality);
+    // The GPU copies of the list's meshes and textures, by the list's numbers (meshGpu_, textureGpu_).
+    void ResolveResources(Engine& engine, const DrawList& list);
+    void DrawWorld(Engine& engine, const DrawList& list, int quality);
     void RenderUi();
     // The driver compiles each shader variant for the state it is first drawn in, which stalls
     // that frame; those a scene can need are built ahead, a few per frame from its first frame.
@@ -206,7 +189,7 @@ private:
     bool particlesBuilt_ = false;
     // By light count (0 to kMaxSpots), pattern, shadow filter and texturing; built on first use.
     std::array<MeshProgram, (kMaxSpots + 1) * kPatterns * kShadowFilters * 2> meshPrograms_{};
-    FrameUniforms frameUniforms_;
+    DrawList::Uniforms frameUniforms_;  // the last drawn frame's
     long long frameCount_ = 0;
     std::array<MeshGpu, kMeshKinds> meshes_{};
     std::map<std::string, MadeMesh, std::less<>> madeMeshes_;
@@ -226,11 +209,10 @@ private:
     int shadowSize_ = 0;
     int maxSamples_ = 0;
 
-    static constexpr int Order(int pattern, int shadowed, int lit, int textured) {
-        return ((pattern * 2 + (1 - shadowed)) * 2 + (1 - lit)) * 2 + textured;
-    }
-    std::vector<DrawItem> solid_, seeThrough_;
-    std::vector<Caster> casters_;
+    RenderGather gather_;
+    DrawList list_;
+    std::vector<const MeshGpu*> meshGpu_;
+    std::vector<GLuint> textureGpu_;
     std::vector<Instance> upload_;
 
     // samples, pattern, shadow filter, lights, textured, see-through (blending on)
