@@ -217,24 +217,46 @@ class Track:
         self.obstacle(lateral, ahead, size, moving)
         return self.straight(ahead + size / 2 + BUS_HALF_LENGTH + 3.0, speed)
 
+    def shuttle(self, block_lane, lane, length, size=2.0, speed=4.0):
+        """A block running up and down `length` metres of the road in `block_lane` (metres right of
+        the centre line) while the bus passes in `lane`: the line moves over first and the road
+        runs on until the tail has cleared the block's stretch. Refuses a layout where the bus
+        could touch it."""
+        gap = abs(lane - block_lane) - size / 2 - BUS_HALF_WIDTH
+        edge = self.width / 2 - abs(lane) - BUS_HALF_WIDTH
+        if gap < 0.45 or edge < 0.4 or self.width / 2 - abs(block_lane) - size / 2 < 0.0:
+            raise ValueError("level %d: shuttle leaves %.2f m to the block and %.2f m to the edge" %
+                             (self.level, gap, edge))
+        lead = LANE_BLEND + BUS_HALF_LENGTH + size / 2
+        self.set_lane(lane)
+        self.obstacle(block_lane, lead, size, along=(len(self.pieces), lead, length, speed))
+        return self.straight(lead + length + size / 2 + BUS_HALF_LENGTH + 3.0)
+
     def set_speed(self, speed):
         self.speed = speed
         return self
 
-    def obstacle(self, lateral, ahead=6.0, size=2.4, moving=None):
-        """A hazard block `ahead` metres in front, `lateral` metres right of the centre line."""
+    def obstacle(self, lateral, ahead=6.0, size=2.4, moving=None, along=None):
+        """A hazard block `ahead` metres in front, `lateral` metres right of the centre line,
+        swinging across (`moving`: amplitude, period) or running along the road (`along`: piece,
+        metres into it, metres run, speed)."""
         dx, dz = self.dir()
         rx, rz = self.right()
         px = self.x + dx * ahead + rx * lateral
         pz = self.z + dz * ahead + rz * lateral
         comps = [
-            {"type": "MeshRenderer", "mesh": "box", "pattern": "checker", "color": MOVER if moving else OBSTACLE},
+            {"type": "MeshRenderer", "mesh": "box", "pattern": "checker",
+             "color": MOVER if moving or along else OBSTACLE},
             {"type": "BoxCollider", "isTrigger": True},
             {"type": "FailReason", "message": "Your bus hit an obstacle."},
         ]
         if moving:
             amp, period = moving
             comps.append({"type": "MovingObstacle", "offset": r3([rx * amp, 0, rz * amp]), "period": period})
+        if along:
+            piece, at, length, speed = along
+            comps.append({"type": "MovingObstacle", "piece": piece, "at": num(at), "along": num(length),
+                          "lane": num(lateral), "speed": num(speed)})
         self.hazards.append({
             "name": "Obstacle%02d" % (len(self.hazards) + 1),
             "tag": "GameOver",
@@ -393,22 +415,22 @@ def build():
     L[8] = (level(8, 38, 8, "lowKerb").straight(30).respawn().curve(60, 28, 11).straight(20).dodge(1.8, -1.6)
             .set_lane(0).straight(10).finish())
     # 9: hairpin.
-    L[9] = (level(9, 42, 9).straight(40).respawn().curve(180, 20, 7).straight(40).respawn()
+    L[9] = (level(9, 42, 9).straight(40).respawn().curve(180, 20, 7, bank=6).straight(40).respawn()
             .dodge(-2.2, 2.0).set_lane(0).curve(-60, 30).straight(30).finish())
     # 10: jump and S.
     L[10] = (level(10, 44, 8).straight(40).respawn().gap(7, 1.0, 16).straight(30).respawn()
-             .curve(-70, 26, 10).curve(70, 26, 10).straight(20)
+             .curve(-70, 26, 10, bank=5).curve(70, 26, 10, bank=5).straight(20)
              .dodge(-2.2, 1.7, size=2.2, moving=(0.9, 2.5)).set_lane(0).finish())
     # 11: long climb to a narrow beam.
     L[11] = (level(11, 40, 8).straight(40).respawn().ramp(80, 10).straight(20).respawn()
-             .beam(60, 5.5).straight(20).respawn().curve(90, 25, 9).straight(40).ramp(60, -8).straight(40).finish())
+             .beam(60, 5.5).straight(20).respawn().crossing().curve(90, 25, 9).straight(40).ramp(60, -8).straight(40).finish())
     # 12: twisty with movers.
     L[12] = (level(12, 46, 8).straight(30).respawn().curve(90, 22, 9)
              .dodge(2.1, -1.6, size=2.2, moving=(0.8, 3.0)).set_lane(0).curve(-90, 22, 9).respawn()
-             .straight(40).gap(6, 0.5, 15).straight(30).finish())
+             .shuttle(-1.9, 1.6, 20, size=1.8).set_lane(0).straight(10).gap(6, 0.5, 15).straight(30).finish())
     # 13: double hairpin.
-    L[13] = (level(13, 48, 8).straight(40).respawn().curve(180, 18, 6).straight(30).respawn()
-             .curve(-180, 18, 6).straight(30).dodge(-2.0, 1.8).set_lane(0).straight(10).finish())
+    L[13] = (level(13, 48, 8).straight(40).respawn().curve(180, 18, 6, bank=6).straight(30).respawn()
+             .curve(-180, 18, 6, bank=6).straight(30).dodge(-2.0, 1.8).set_lane(0).straight(10).finish())
     # 14: beam and jump.
     L[14] = (level(14, 50, 7.5).straight(40).respawn().beam(50, 5.0).straight(20).respawn().gap(7, 1.0, 16)
              .straight(30).curve(80, 24, 9).straight(40).finish())
@@ -418,7 +440,7 @@ def build():
     # 16: movers on a narrow road.
     L[16] = (level(16, 52, 7).straight(40).respawn().dodge(-2.0, 1.5, size=2.0, moving=(0.6, 2.5))
              .dodge(2.0, -1.5, size=2.0, moving=(0.6, 2.2)).set_lane(0).respawn()
-             .curve(120, 20, 8).straight(40).gap(6, 0.8, 16).straight(40).finish())
+             .curve(120, 20, 8).straight(40).gap(6, 0.8, 16).straight(16).crossing().straight(16).finish())
     # 17: long technical run.
     L[17] = (level(17, 54, 7).straight(40).respawn().curve(90, 20, 8).straight(15).beam(50, 5.0).respawn()
              .curve(-90, 20, 8).ramp(50, 8).straight(20).respawn().gap(7, 1.0, 16).straight(30)
@@ -435,7 +457,8 @@ def build():
     L[20] = (level(20, 60, 6).straight(40).respawn().curve(90, 18, 7).straight(15).beam(60, 4.5).respawn()
              .gap(7, 1.0, 16).straight(30).respawn().curve(180, 18, 6).straight(10)
              .dodge(-1.7, 1.3, size=1.6, moving=(0.45, 2.0)).set_lane(0).respawn().ramp(60, 10)
-             .curve(-90, 20, 8).straight(20).respawn().gap(7, 1.0, 16).straight(30).curve(90, 20, 8)
+             .curve(-90, 20, 8).shuttle(-1.5, 1.2, 16, size=1.4).set_lane(0).straight(10).respawn().gap(7, 1.0, 16)
+             .straight(30).curve(90, 20, 8)
              .straight(40).finish())
     return L
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "gameplay/AutopilotPath.h"
 #include "gameplay/LevelRoad.h"
+#include "gameplay/MovingObstacle.h"
 
 namespace sky::gameplaytest {
 namespace {
@@ -71,6 +73,37 @@ TEST_F(GameplayTest, EveryLevelPutsItsMarkersHazardsAndFinishOnTheRoadItLays) {
         EXPECT_LT(path.Closest(points.front().position).distance, path.Closest(markers.front().second).distance);
         EXPECT_GT(path.Closest(points.back().position).distance, last);
     }
+}
+
+// A block that runs along the road keeps to its lane with its bottom on the deck, covers its
+// stretch and turns back at the ends, at its speed, over and over.
+TEST_F(GameplayTest, ARunningBlockShuttlesUpAndDownItsLaneOfTheRoad) {
+    Open(12);
+    MovingObstacle* block = nullptr;
+    for (const auto& h : Level().FindPath("Hazards")->children())
+        if (auto* m = h->GetComponent<MovingObstacle>(); m && m->along > 0.0f) block = m;
+    ASSERT_NE(block, nullptr);
+    const Spline& path = Level().GetComponent<LevelRoad>()->chain()->road().path;
+    const float half = 0.5f * block->transform().localScale.y;
+    float lo = 1e9f, hi = -1e9f, last = -1.0f;
+    int turns = 0, dir = 0;
+    const int frames = static_cast<int>(2.5f * block->along / block->speed * 60.0f);
+    for (int i = 0; i < frames; ++i) {
+        session->Frames(1);
+        Spline::Nearest near = path.Closest(block->transform().position());
+        ASSERT_NEAR(near.lateral, block->lane, 0.05f) << "left its lane";
+        ASSERT_NEAR(near.height, half, 0.05f) << "off the deck";
+        lo = std::min(lo, near.distance);
+        hi = std::max(hi, near.distance);
+        if (last >= 0.0f && std::abs(near.distance - last) > 1e-4f) {
+            int now = near.distance > last ? 1 : -1;
+            turns += dir != 0 && now != dir;
+            dir = now;
+        }
+        last = near.distance;
+    }
+    EXPECT_NEAR(hi - lo, block->along, 0.5f);
+    EXPECT_GE(turns, 2);
 }
 
 }  // namespace
