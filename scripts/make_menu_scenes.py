@@ -672,9 +672,6 @@ def home_stage():
     t.curve(-40, 60).straight(20).curve(40, 60).straight(24)
     parked, heading = r3([t.x, t.y, t.z]), t.heading
     t.straight(30).curve(-25, 70).ramp(20, 5)
-    for tile in t.tiles:
-        # Nothing drives here: the road needs no collider.
-        tile["components"] = [c for c in tile["components"] if c["type"] != "BoxCollider"]
     buses = [{"prefab": "prefabs/BusModel%d" % i, "name": "Bus%d" % i, "active": i == 1} for i in (1, 2, 3)]
     return node(HOME_STAGE, [], [
         node("HomeCamera", [{"type": "Camera", "fieldOfView": 40, "nearClip": 0.5, "farClip": 900, "depth": 1,
@@ -683,7 +680,7 @@ def home_stage():
                              "lookHeight": -3.5, "degreesPerSecond": 4, "angle": 215}]),
         node("Ground", [{"type": "MeshRenderer", "mesh": "plane", "pattern": "grass", "color": "#5E8C3A",
                          "castShadows": False}], position=[0, 0, 0], scale=[1400, 1, 1400]),
-        node("Track", [], t.tiles + t.decor),
+        node("Track", [{"type": "LevelRoad", "track": {"start": t.start, "pieces": t.pieces}}]),
         node("Parked", [], buses, position=parked, rotation=[0, heading, 0]),
     ], position=HOME_STAGE_AT)
 

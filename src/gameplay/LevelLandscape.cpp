@@ -9,6 +9,7 @@
 #include "engine/render/SkyMaterial.h"
 #include "gameplay/AutopilotPath.h"
 #include "gameplay/LevelManager.h"
+#include "gameplay/LevelRoad.h"
 #include "roads/Landscape.h"
 #include "roads/TerrainRoadQuery.h"
 
@@ -50,6 +51,13 @@ void LevelLandscape::Awake() {
     // One level's land at a time: whatever an earlier level left is dropped before this one's.
     engine.meshes().RemoveWithPrefix(kMeshPrefix);
     Landscape land(k, road, road.boundsMin(), road.boundsMax(), options);
+    // The road's supports stand on this ground: level it under their feet first.
+    if (LevelRoad* deck = gameObject().GetComponent<LevelRoad>(); deck && deck->chain()) {
+        std::vector<RoadStrip> strips = {deck->chain()->road()};
+        for (RoadStrip& side : deck->chain()->sideRoads()) strips.push_back(std::move(side));
+        for (const RoadStrip& s : strips) land.Flatten(RoadMesh::SupportFeet(s));
+        deck->Lay([&land](float x, float z) { return land.GroundHeight(x, z); });
+    }
     land.Build(engine, gameObject());
     if (LevelManager* lm = LevelManager::Instance.get())
         for (SkyMaterial* sky : {lm->Sky1.get(), lm->Sky2.get(), lm->Sky3.get()})

@@ -11,6 +11,7 @@
 #include "gameplay/KeyHint.h"
 #include "gameplay/LevelBuilder.h"
 #include "gameplay/LevelLandscape.h"
+#include "gameplay/LevelRoad.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/LevelScaling.h"
 #include "gameplay/MovingObstacle.h"
@@ -34,6 +35,7 @@ void RegisterGameplayComponents() {
     r.Add<AutopilotPath>("AutopilotPath");
     r.Add<LevelBuilder>("LevelBuilder");
     r.Add<LevelLandscape>("LevelLandscape");
+    r.Add<LevelRoad>("LevelRoad");
     r.Add<Autopilot>("Autopilot");
     r.Add<ChaseCamera>("ChaseCamera");
     r.Add<DrivingDisplay>("DrivingDisplay");

@@ -49,7 +49,7 @@ TEST_F(GameplayTest, BuildsTheTrackOfTheLevelPlayedOnly) {
                 EXPECT_EQ(root.childCount(), 1) << "level " << i + 1 << " holds more than its start marker";
             }
         }
-        for (const char* part : {"Track", "Decor", "Respawns", "Hazards/Void", "Finish/GatePostL"})
+        for (const char* part : {"Road", "Road/Collision", "Respawns", "Hazards/Void", "Finish/GatePostL"})
             EXPECT_TRUE(Level().FindPath(part) && Level().FindPath(part)->activeInHierarchy()) << part;
         EXPECT_GT(Level().GetComponent<AutopilotPath>()->points.size(), 20u);
         EXPECT_EQ(Level().FindPath("Start"), levels().LevelStartPositions[level - 1].get());
