@@ -26,6 +26,23 @@ glm::vec3 Rgb(const Color& c) { return {c.r, c.g, c.b}; }
 // Whether the sphere touches the box a primitive fills ([-0.5, 0.5] on each axis of m). Exact for
 // the rotated, scaled boxes of an ordinary hierarchy; a box sheared by a parent's uneven scale is
 // tested by a sphere around its corners instead.
+// Whether a thing in the box a primitive fills ([-0.5, 0.5] on each axis of m) has faded into the
+// fog: drawn, it would cover less than half a pixel's worth of its own colour, its silhouette no
+// more than a few pixels of fog. Far trees and rocks in the haze cost their triangles and shading for
+// nothing; far hills stay, for their outline against the sky.
+bool FadedIntoFog(const glm::mat4& m, glm::vec3 eye, float fogDensity, float pixelsPerUnit) {
+    if (fogDensity <= 0.0f) return false;
+    const glm::vec3 a0(m[0]), a1(m[1]), a2(m[2]);
+    const float radius = 0.5f * std::sqrt(glm::dot(a0, a0) + glm::dot(a1, a1) + glm::dot(a2, a2));
+    const float centre = glm::length(glm::vec3(m[3]) - eye);
+    const float nearest = centre - radius;
+    if (nearest <= 0.0f) return false;
+    const float pixels = radius / centre * pixelsPerUnit;
+    if (pixels > 16.0f) return false;
+    const float seen = std::exp(-(nearest * fogDensity) * (nearest * fogDensity));
+    return pixels * seen < 0.5f;
+}
+
 bool BoxTouchesSphere(const glm::mat4& m, glm::vec3 centre, float radius) {
     const glm::vec3 axes[3] = {glm::vec3(m[0]), glm::vec3(m[1]), glm::vec3(m[2])};
     const float len[3] = {glm::length(axes[0]), glm::length(axes[1]), glm::length(axes[2])};
@@ -124,7 +141,9 @@ int RenderGather::TextureIndex(const std::string& name, DrawList& out) {
     return it->second.index;
 }
 
-bool RenderGather::Visible(const glm::mat4& box) const { return frustum_.Box(box); }
+bool RenderGather::Visible(const glm::mat4& box) const {
+    return frustum_.Box(box) && !FadedIntoFog(box, eye_, fogDensity_, pixelsPerUnit_);
+}
 
 void RenderGather::Place(const DrawList::Instance& inst, const glm::mat4& box, int mesh, int pattern, int texture,
                          bool seeThrough, DrawList& out) {
@@ -311,6 +330,9 @@ void RenderGather::Gather(Engine& engine, const Settings& settings, DrawList& ou
         if (SkyMaterial* m = rs->skybox.get()) out.sky = m->Look();
         ambientIntensity = rs->ambientIntensity;
     }
+    eye_ = eye;
+    fogDensity_ = std::max(out.sky.fogDensity, 0.0f);
+    pixelsPerUnit_ = proj[1][1] * static_cast<float>(settings.height) * 0.5f;  // of a size over its distance
     GatherLights(engine, out);
     DrawList::Uniforms& fu = out.uniforms;
     const glm::vec3 sunDir = fu.sunDir;

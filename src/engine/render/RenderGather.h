@@ -49,7 +49,7 @@ private:
     };
 
     // Whether an object's box (a unit cube under `box`) can show in the view: the one test that
-    // leaves objects out of the frame.
+    // leaves objects out of the frame (outside the view, or faded into the fog).
     bool Visible(const glm::mat4& box) const;
     // Puts one visible object in its pass with the variant it needs.
     void Place(const DrawList::Instance& inst, const glm::mat4& box, int mesh, int pattern, int texture,
@@ -63,6 +63,9 @@ private:
     int TextureIndex(const std::string& name, DrawList& out);
 
     Frustum frustum_, shadowFrustum_;
+    glm::vec3 eye_{0.0f};
+    float fogDensity_ = 0.0f;
+    float pixelsPerUnit_ = 0.0f;  // on screen, of a size over its distance
     std::vector<Spot> spots_;
     glm::mat4 lightToWorld_{1.0f};
     glm::vec2 shadowRectMin_{0.0f}, shadowRectMax_{0.0f};  // the shadow box across the light's view
