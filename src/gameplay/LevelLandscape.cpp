@@ -53,9 +53,7 @@ void LevelLandscape::Awake() {
     Landscape land(k, road, road.boundsMin(), road.boundsMax(), options);
     // The road's supports stand on this ground: level it under their feet first.
     if (LevelRoad* deck = gameObject().GetComponent<LevelRoad>(); deck && deck->chain()) {
-        std::vector<RoadStrip> strips = {deck->chain()->road()};
-        for (RoadStrip& side : deck->chain()->sideRoads()) strips.push_back(std::move(side));
-        for (const RoadStrip& s : strips) land.Flatten(RoadMesh::SupportFeet(s));
+        for (const RoadStrip& s : deck->Strips()) land.Flatten(RoadMesh::SupportFeet(s));
         deck->Lay([&land](float x, float z) { return land.GroundHeight(x, z); });
     }
     land.Build(engine, gameObject());

@@ -58,6 +58,13 @@ float LevelRoad::PieceStart(size_t i) const {
     return chain_->PieceStart(std::min(i, chain_->pieces().size()));
 }
 
+std::vector<RoadStrip> LevelRoad::Strips() const {
+    if (!chain_) return {};
+    std::vector<RoadStrip> roads = {chain_->road()};
+    for (RoadStrip& side : chain_->sideRoads()) roads.push_back(std::move(side));
+    return roads;
+}
+
 void LevelRoad::Awake() {
     if (chain_ || track.is_null()) return;
     std::string error;
@@ -94,9 +101,7 @@ void LevelRoad::Lay(const GroundHeight& ground) {
     engine.meshes().RemoveWithPrefix(std::string(kMeshPrefix) + "/");
     // The asphalt and concrete are made with the land; a road laid without one makes them itself.
     if (!engine.textures().Find("tex/asphalt")) ProceduralTextures::AddAll(engine.textures());
-    std::vector<RoadStrip> roads = {chain_->road()};
-    for (RoadStrip& side : chain_->sideRoads()) roads.push_back(std::move(side));
-    PlaceRoads(engine, kMeshPrefix, roads, ground, {}, 150.0f, "Road", &gameObject());
+    PlaceRoads(engine, kMeshPrefix, Strips(), ground, {}, 150.0f, "Road", &gameObject());
 }
 
 void LevelRoad::OnDestroy() {

@@ -47,6 +47,8 @@ public:
 
     const TrackChain* chain() const { return chain_ ? &*chain_ : nullptr; }
     std::shared_ptr<const Route> route() const { return route_; }
+    // The main road and the crossroads' side roads, as the meshes are built from them.
+    std::vector<RoadStrip> Strips() const;
     // Distance along the route where piece `i` begins.
     float PieceStart(size_t i) const;
 
