@@ -1,6 +1,7 @@
 // What the animated main menu costs while it idles at its 60 fps cap, for each quality level:
 // CPU seconds of the whole process (the software rasteriser's threads included) per wall second,
-// i.e. cores kept busy. Run under a display: xvfb-run -a -s "-screen 0 1920x1080x24" bench_menu [seconds]
+// i.e. cores kept busy, and how many frames drew nothing new or only the changed part of the 2D
+// layer. Run under a display: xvfb-run -a -s "-screen 0 1920x1080x24" bench_menu [seconds]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -37,14 +38,16 @@ int main(int argc, char** argv) {
     }
     Engine& engine = session.engine();
     std::printf("main menu at the frame cap, %.0f s per level\n", seconds);
-    std::printf("%-8s %8s %12s %12s %8s %10s\n", "quality", "fps", "cpu ms/frame", "cores busy", "draws", "unchanged");
+    std::printf("%-8s %8s %12s %12s %8s %10s %8s %10s\n", "quality", "fps", "cpu ms/frame", "cores busy", "draws",
+                "unchanged", "partial", "px/partial");
     for (int q = 0; q <= 2; ++q) {
         engine.screen().SetQualityLevel(q);
         for (int i = 0; i < 30; ++i) session.Step(1.0 / 60.0);  // settle: shaders built, atlas filled
         const auto w0 = std::chrono::steady_clock::now();
         const double c0 = CpuSeconds();
         auto last = w0;
-        long frames = 0, unchanged = 0;
+        long frames = 0, unchanged = 0, partial = 0;
+        double partialPixels = 0;
         auto* gl = dynamic_cast<GlRenderer*>(engine.renderer());
         while (std::chrono::steady_clock::now() - w0 < std::chrono::duration<double>(seconds)) {
             const auto now = std::chrono::steady_clock::now();
@@ -52,13 +55,19 @@ int main(int argc, char** argv) {
             last = now;
             ++frames;
             if (gl && !gl->frameChanged()) ++unchanged;
+            else if (gl && gl->stats().partial) {
+                ++partial;
+                partialPixels += static_cast<double>(gl->stats().redrawnPixels);
+            }
         }
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
         const double cpu = CpuSeconds() - c0;
         const int draws = gl ? gl->stats().drawCalls : 0;
-        std::printf("%-8d %8.1f %12.2f %12.2f %8d %9.0f%%\n", q, static_cast<double>(frames) / wall,
+        const double all = static_cast<double>(std::max(frames, 1L));
+        std::printf("%-8d %8.1f %12.2f %12.2f %8d %9.0f%% %7.0f%% %10.0f\n", q, static_cast<double>(frames) / wall,
                     1000.0 * cpu / static_cast<double>(frames), cpu / wall, draws,
-                    100.0 * static_cast<double>(unchanged) / static_cast<double>(std::max(frames, 1L)));
+                    100.0 * static_cast<double>(unchanged) / all, 100.0 * static_cast<double>(partial) / all,
+                    partialPixels / static_cast<double>(std::max(partial, 1L)));
     }
     return 0;
 }

@@ -581,6 +581,32 @@ TEST_F(RendererTest, ASlowCameraReusesItsLastWorldUntilItsNextRedraw) {
     EXPECT_FALSE(window.renderer()->stats().worldReused) << "a new camera showed the old one's picture";
 }
 
+// Over a slow camera's kept world, a frame where only a widget moved draws just that part anew;
+// the picture must be the one a full redraw gives, the widget's old place showing the world again.
+TEST_F(RendererTest, AMovedWidgetOverAKeptWorldRedrawsOnlyItsPartAndMatchesAFullRedraw) {
+    camera->redrawsPerSecond = 1.0f;
+    Capture("kept-full");
+    GameObject* panel = engine->FindPath("Canvas/Panel");
+    ASSERT_NE(panel, nullptr);
+    panel->transform().localPosition.x += 400.0f;
+    const Picture moved = Capture("kept-partial");
+    const auto& stats = window.renderer()->stats();
+    ASSERT_TRUE(stats.partial) << "the whole frame was drawn for one moved panel";
+    EXPECT_GT(stats.redrawnPixels, 0);
+    EXPECT_LT(stats.redrawnPixels, 1280 * 720 / 4);
+
+    window.renderer()->Invalidate();
+    const Picture full = Capture("kept-invalidated");
+    ASSERT_FALSE(window.renderer()->stats().partial);
+    ASSERT_TRUE(window.renderer()->stats().worldReused) << "the world was redrawn: the pictures cannot be compared";
+    ASSERT_EQ(moved.rgba.size(), full.rgba.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < full.rgba.size(); ++i) differing += moved.rgba[i] != full.rgba[i];
+    EXPECT_EQ(differing, 0u);
+    const glm::vec3 oldPlace = full.Around(CanvasPoint({40 + 150, 1080 - 40 - 75}), 3);
+    EXPECT_GT(oldPlace.r + oldPlace.g, 60.0f) << "the panel's old place is still pure blue";
+}
+
 TEST_F(RendererTest, TheFocusRingFollowsARoundedButtonsCorners) {
     // A rounded button in the canvas middle, 400 x 120; a key press shows the focus on it.
     GameObject* canvas = engine->FindPath("Canvas");

@@ -18,6 +18,7 @@
 #include "engine/render/SkyMaterial.h"
 #include "engine/render/SkyPass.h"
 #include "engine/render/WorldCache.h"
+#include "engine/ui/RectTransform.h"
 
 namespace sky {
 
@@ -84,6 +85,8 @@ public:
         bool worldHidden = false;  // an opaque full-screen page covered it; not drawn
         bool worldReused = false;  // the camera's last redraw stood in for it (WorldCache)
         bool unchanged = false;    // the window already showed this frame: nothing drawn (the rest is the last drawn frame's)
+        bool partial = false;      // only the changed part of the 2D layer was drawn, over the kept last frame
+        int64_t redrawnPixels = 0; // of a partial frame
     };
     const FrameStats& stats() const { return stats_; }
     // False when the last Render drew nothing because the window already shows that picture:
@@ -178,6 +181,11 @@ private:
     // headlights on, or one of them leaving the view, needs no new shader.
     static int SpotVariant(int lights) { return lights == 0 ? 0 : lights <= 2 ? 2 : kMaxSpots; }
     void CaptureIfRequested();
+    // The finished frame, kept for frames that change only a little of the 2D layer.
+    void KeepFrame();
+    void DropKeptFrame();
+    // Draws `changed` (window pixels) anew into the kept frame over the kept world and shows it.
+    void RedrawChanged(const UiRect& changed);
 
     int width_ = 1280, height_ = 720;
     bool ready_ = false;
@@ -227,6 +235,9 @@ private:
     GLuint warmFbo_ = 0, warmColor_ = 0, warmDepth_ = 0, warmShadowFbo_ = 0, warmShadowTex_ = 0;
     int warmSamples_ = -1;
 
+    GLuint keptFbo_ = 0, keptColor_ = 0;
+    int keptW_ = 0, keptH_ = 0;
+    bool keptValid_ = false;
     std::unique_ptr<UiPainter> ui_;
     WorldCache worldCache_;
     ScreenshotWriter writer_;

@@ -316,6 +316,10 @@ bool UiPainter::Init(std::string* error) {
 }
 
 void UiPainter::Begin(int width, int height) {
+    lastRecorded_.swap(recorded_);
+    recorded_.clear();
+    lastWidth_ = width_;
+    lastHeight_ = height_;
     width_ = std::max(width, 1);
     height_ = std::max(height, 1);
     batcher_.Clear(windowSize());
@@ -357,9 +361,42 @@ void UiPainter::End() {
     signature_ = h;
 }
 
-void UiPainter::Submit() {
+bool UiPainter::ChangedSinceLast(UiRect& changed) const {
+    // The batches draw each pixel as the quads in the order recorded would, so comparing what was
+    // recorded is enough, however the batches came out.
+    if (width_ != lastWidth_ || height_ != lastHeight_ || recorded_.size() != lastRecorded_.size()) return false;
+    glm::vec2 lo(1e30f), hi(-1e30f);
+    for (size_t q = 0; q < recorded_.size(); ++q) {
+        const Recorded &now = recorded_[q], &before = lastRecorded_[q];
+        if (now.clip == before.clip && std::memcmp(now.v, before.v, sizeof now.v) == 0) continue;
+        // Corners go clockwise from the top left: 0 and 2 span the quad.
+        for (const Recorded* r : {&now, &before}) {
+            lo = glm::min(lo, glm::min(r->v[0].pos, r->v[2].pos));
+            hi = glm::max(hi, glm::max(r->v[0].pos, r->v[2].pos));
+        }
+    }
+    changed = lo.x > hi.x ? UiRect{} : UiRect{lo, hi};
+    return true;
+}
+
+void UiPainter::Submit(const std::optional<UiRect>& only) {
     glDisable(GL_SCISSOR_TEST);
     if (vertices_.empty()) return;
+    // The scissor of a batch: its clip, within `only`; none when neither is set.
+    auto scissor = [&](const std::optional<UiRect>& clip) {
+        std::optional<UiRect> r = clip;
+        if (only) r = r ? r->Intersect(*only) : *only;
+        if (!r) {
+            glDisable(GL_SCISSOR_TEST);
+            return;
+        }
+        glEnable(GL_SCISSOR_TEST);
+        int x = static_cast<int>(std::floor(r->min.x)), y = static_cast<int>(std::floor(r->min.y));
+        int w = std::max(0, static_cast<int>(std::ceil(r->max.x)) - x);
+        int h = std::max(0, static_cast<int>(std::ceil(r->max.y)) - y);
+        glScissor(x, height_ - (y + h), w, h);
+    };
+    scissor(std::nullopt);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     int y0, y1;
@@ -382,16 +419,10 @@ void UiPainter::Submit() {
     for (size_t i = 0; i < batches_.size(); ++i) {
         const UiBatcher::Batch& batch = batches_[i];
         if (const auto& c = batch.clip) {
-            if (!clipped || c != batches_[i - 1].clip) {
-                glEnable(GL_SCISSOR_TEST);
-                int x = static_cast<int>(std::floor(c->min.x)), y = static_cast<int>(std::floor(c->min.y));
-                int w = std::max(0, static_cast<int>(std::ceil(c->max.x)) - x);
-                int h = std::max(0, static_cast<int>(std::ceil(c->max.y)) - y);
-                glScissor(x, height_ - (y + h), w, h);
-            }
+            if (!clipped || c != batches_[i - 1].clip) scissor(c);
             clipped = true;
         } else if (clipped) {
-            glDisable(GL_SCISSOR_TEST);
+            scissor(std::nullopt);
             clipped = false;
         }
         if (batch.opaque == blending) {
@@ -430,6 +461,9 @@ void UiPainter::SetClip(const std::optional<UiRect>& rect) {
 }
 
 void UiPainter::Push(const UiVertex (&v)[4]) {
+    Recorded& r = recorded_.emplace_back();
+    std::copy(std::begin(v), std::end(v), r.v);
+    r.clip = clip_;
     const int shaderClass = ShaderClass(v[0].shape.x);
     batcher_.Add(v, shaderClass, shaderClass == 0 && (v[0].color >> 24) == 255);
 }

@@ -41,7 +41,13 @@ public:
     // page), so the world need not be drawn at all.
     void Begin(int width, int height);
     void End();
-    void Submit();
+    // Draws the recorded layer; with `only`, no pixel outside that window rect (a scissor).
+    void Submit(const std::optional<UiRect>& only = std::nullopt);
+    // Where this frame's layer differs from the one recorded before it: false when all of it may
+    // (another window size, quads added or gone), else `changed` holds every quad that moved
+    // or changed, old place and new (empty when nothing did). Outside it, both frames draw the
+    // same quads in the same order, so the pixels there are the same.
+    bool ChangedSinceLast(UiRect& changed) const;
     bool coversWindow() const { return coversWindow_; }
     // A digest of everything End() recorded (window size, quads, batches): equal digests draw the
     // same pixels, as the 2D layer's shaders read nothing else that changes.
@@ -88,6 +94,13 @@ private:
     GLuint vao_ = 0, vbo_ = 0, ibo_ = 0, atlasTex_ = 0;
     size_t vboCapacity_ = 0;
     std::vector<UiVertex> vertices_;
+    // Every quad as recorded, before batching, this frame and the one before (ChangedSinceLast).
+    struct Recorded {
+        UiVertex v[4];
+        std::optional<UiRect> clip;
+    };
+    std::vector<Recorded> recorded_, lastRecorded_;
+    int lastWidth_ = 0, lastHeight_ = 0;
     int width_ = 1, height_ = 1;
     std::optional<UiRect> clip_;
     int drawCalls_ = 0;

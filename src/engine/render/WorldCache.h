@@ -20,8 +20,10 @@ public:
     bool Fresh(const Camera* camera, int width, int height, int quality, double now) const;
     // Keeps what the window's back buffer holds now, as drawn through `camera` at `now`.
     void Store(const Camera* camera, int width, int height, int quality, double now);
-    // Copies the kept picture into the window's back buffer.
+    // Copies the kept picture into the window's back buffer, or into `target`'s pixels
+    // [x0, x1) x [y0, y1) (GL's rows, from the bottom).
     void Restore() const;
+    void Restore(GLuint target, int x0, int y0, int x1, int y1) const;
     void Forget() { camera_ = nullptr; }
     double drawnAt() const { return drawnAt_; }  // when the kept picture was drawn
 
