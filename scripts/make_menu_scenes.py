@@ -674,10 +674,13 @@ def home_stage():
     t.straight(30).curve(-25, 70).ramp(20, 5)
     buses = [{"prefab": "prefabs/BusModel%d" % i, "name": "Bus%d" % i, "active": i == 1} for i in (1, 2, 3)]
     return node(HOME_STAGE, [], [
+        # A redraw of this world costs a software rasteriser about as much as a driving frame. Six a
+        # second while turning two degrees a second keeps each step of the turn to a third of a
+        # degree, smooth enough behind the menu at half the cost of a faster turn.
         node("HomeCamera", [{"type": "Camera", "fieldOfView": 40, "nearClip": 0.5, "farClip": 900, "depth": 1,
-                             "redrawsPerSecond": 12},
+                             "redrawsPerSecond": 6},
                             {"type": "OrbitCamera", "target": HOME_STAGE + "/Parked", "radius": 26, "height": 2.0,
-                             "lookHeight": -3.5, "degreesPerSecond": 4, "angle": 215}]),
+                             "lookHeight": -3.5, "degreesPerSecond": 2, "angle": 215}]),
         node("Ground", [{"type": "MeshRenderer", "mesh": "plane", "pattern": "grass", "color": "#5E8C3A",
                          "castShadows": False}], position=[0, 0, 0], scale=[1400, 1, 1400]),
         node("Track", [{"type": "LevelRoad", "track": {"start": t.start, "pieces": t.pieces}}]),
