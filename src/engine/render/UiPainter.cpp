@@ -368,12 +368,9 @@ bool UiPainter::ChangedSinceLast(UiRect& changed) const {
     glm::vec2 lo(1e30f), hi(-1e30f);
     for (size_t q = 0; q < recorded_.size(); ++q) {
         const Recorded &now = recorded_[q], &before = lastRecorded_[q];
-        if (now.clip == before.clip && std::memcmp(now.v, before.v, sizeof now.v) == 0) continue;
-        // Corners go clockwise from the top left: 0 and 2 span the quad.
-        for (const Recorded* r : {&now, &before}) {
-            lo = glm::min(lo, glm::min(r->v[0].pos, r->v[2].pos));
-            hi = glm::max(hi, glm::max(r->v[0].pos, r->v[2].pos));
-        }
+        if (now.digest == before.digest && now.min == before.min && now.max == before.max) continue;
+        lo = glm::min(lo, glm::min(now.min, before.min));
+        hi = glm::max(hi, glm::max(now.max, before.max));
     }
     changed = lo.x > hi.x ? UiRect{} : UiRect{lo, hi};
     return true;
@@ -461,9 +458,13 @@ void UiPainter::SetClip(const std::optional<UiRect>& rect) {
 }
 
 void UiPainter::Push(const UiVertex (&v)[4]) {
-    Recorded& r = recorded_.emplace_back();
-    std::copy(std::begin(v), std::end(v), r.v);
-    r.clip = clip_;
+    // Corners go clockwise from the top left: 0 and 2 span the quad.
+    uint64_t h = Digest(0xcbf29ce484222325ull, v, sizeof v);
+    if (clip_) {
+        const float c[4] = {clip_->min.x, clip_->min.y, clip_->max.x, clip_->max.y};
+        h = Digest(h, c, sizeof c);
+    }
+    recorded_.push_back({glm::min(v[0].pos, v[2].pos), glm::max(v[0].pos, v[2].pos), h});
     const int shaderClass = ShaderClass(v[0].shape.x);
     batcher_.Add(v, shaderClass, shaderClass == 0 && (v[0].color >> 24) == 255);
 }

@@ -94,10 +94,11 @@ private:
     GLuint vao_ = 0, vbo_ = 0, ibo_ = 0, atlasTex_ = 0;
     size_t vboCapacity_ = 0;
     std::vector<UiVertex> vertices_;
-    // Every quad as recorded, before batching, this frame and the one before (ChangedSinceLast).
+    // Every quad as recorded, before batching, this frame and the one before (ChangedSinceLast):
+    // where it lies and a digest of its corners and clip.
     struct Recorded {
-        UiVertex v[4];
-        std::optional<UiRect> clip;
+        glm::vec2 min, max;
+        uint64_t digest;
     };
     std::vector<Recorded> recorded_, lastRecorded_;
     int lastWidth_ = 0, lastHeight_ = 0;
