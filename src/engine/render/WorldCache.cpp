@@ -4,9 +4,14 @@
 
 namespace sky {
 
-WorldCache::~WorldCache() {
+WorldCache::~WorldCache() { Forget(); }
+
+void WorldCache::Forget() {
+    camera_ = nullptr;
     if (fbo_) glDeleteFramebuffers(1, &fbo_);
     if (color_) glDeleteTextures(1, &color_);
+    fbo_ = color_ = 0;
+    width_ = height_ = 0;
 }
 
 bool WorldCache::Fresh(const Camera* camera, int width, int height, int quality, double now) const {
@@ -23,7 +28,7 @@ bool WorldCache::Fresh(const Camera* camera, int width, int height, int quality,
 
 void WorldCache::Store(const Camera* camera, int width, int height, int quality, double now) {
     if (!camera || camera->redrawsPerSecond <= 0.0f) {
-        camera_ = nullptr;
+        Forget();
         return;
     }
     if (!fbo_) {

@@ -8,7 +8,7 @@ class Camera;
 // The last drawn world, kept for a camera that asks to be redrawn only a few times a second (a
 // slow menu backdrop): between its redraws the window gets the kept picture back with one copy,
 // and the 2D layer is drawn over it as usual. A change of camera, window size or quality level
-// redraws at once.
+// redraws at once. Without such a camera nothing is kept, so driving holds no copy of the window.
 class WorldCache {
 public:
     WorldCache() = default;
@@ -24,7 +24,8 @@ public:
     // [x0, x1) x [y0, y1) (GL's rows, from the bottom).
     void Restore() const;
     void Restore(GLuint target, int x0, int y0, int x1, int y1) const;
-    void Forget() { camera_ = nullptr; }
+    // Lets the kept picture go, and its memory with it.
+    void Forget();
     double drawnAt() const { return drawnAt_; }  // when the kept picture was drawn
 
 private:
