@@ -1,7 +1,8 @@
 // The browser build in a real browser: headless Chromium (software WebGL 2) loads the page from
 // a local server, plays the first start, the menus and level 1 by the autopilot through the
 // desktop's scripted-session commands, checks what the store committed, reloads and finds it
-// kept, then drives the bus with simulated touches on the on-screen pedal and arrow.
+// kept, then drives the bus with a gamepad and with simulated touches on the on-screen pedal and
+// arrow, and starts once more over a store file that is not a database.
 //
 //   node web/test/browser-test.cjs SITE_DIR NODE_MODULES OUT_DIR [--demo-only] [--figures]
 //
@@ -22,6 +23,11 @@ const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "applic
 function serve(dir) {
   const server = http.createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url, "http://x").pathname).replace(/^\/+/, "") || "index.html";
+    if (name === "blank.html") {  // a page of the game's origin that does not start the game
+      res.writeHead(200, { "Content-Type": "text/html" });
+      res.end("<!doctype html><title>blank</title>");
+      return;
+    }
     const file = path.join(path.resolve(dir), path.normalize(name));
     if (!file.startsWith(path.resolve(dir)) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       res.writeHead(404);
@@ -90,6 +96,46 @@ async function centre(page, objectPath) {
   return at;
 }
 
+// The browser's gamepad interface with one pad the test holds: plugged in on demand, its sticks
+// and buttons set by the test, in the layout browsers call "standard".
+function installTestPad() {
+  const pad = { id: "test pad", index: 0, connected: true, mapping: "standard", timestamp: 0,
+                axes: [0, 0, 0, 0], buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })) };
+  let plugged = false;
+  navigator.getGamepads = () => [plugged ? pad : null];
+  window.testPad = {
+    plug() {
+      plugged = true;
+      pad.timestamp = performance.now();
+      const e = new Event("gamepadconnected");
+      Object.defineProperty(e, "gamepad", { value: pad });
+      window.dispatchEvent(e);
+    },
+    set(axes, held) {
+      pad.axes = axes;
+      pad.buttons.forEach((b, i) => { b.pressed = held.includes(i); b.value = b.pressed ? 1 : 0; });
+      pad.timestamp = performance.now();
+    },
+  };
+}
+
+// A store file that is not a database, put where the page's file system keeps the data folder
+// in IndexedDB (one database per mounted folder, one record per file).
+function plantBrokenStore(bytes) {
+  return new Promise((resolve, reject) => {
+    const req = indexedDB.open("/skybus", 21);
+    req.onupgradeneeded = () => req.result.createObjectStore("FILE_DATA").createIndex("timestamp", "timestamp", { unique: false });
+    req.onerror = () => reject(req.error);
+    req.onsuccess = () => {
+      const tx = req.result.transaction("FILE_DATA", "readwrite");
+      tx.objectStore("FILE_DATA").put({ timestamp: new Date(), mode: 0o100644, contents: new TextEncoder().encode(bytes) },
+                                       "/skybus/prefs.sqlite3");
+      tx.oncomplete = () => { req.result.close(); resolve(true); };
+      tx.onerror = () => reject(tx.error);
+    };
+  });
+}
+
 const toMenu = `waitfor scene MainMenu 30
 wait 1
 press MainMenu.OnMainMenuPlayButtonClicked
@@ -121,6 +167,7 @@ async function main() {
     await page.setViewport({ width: 1280, height: 720, deviceScaleFactor: 1 });
     page.on("console", (m) => log.push(m.text()));
     page.on("pageerror", (e) => log.push("page error: " + e.message));
+    await page.evaluateOnNewDocument(installTestPad);
 
     const firstFrame = await load(page, url);
     console.log(`first frame ${firstFrame.toFixed(0)} ms after navigation`);
@@ -146,10 +193,36 @@ async function main() {
     check(await page.evaluate(() => window.skybus.storedValue("Level1EarnedStars")) === "3", "after the reload the stars are still stored");
     check(await page.evaluate(() => window.skybus.storedValue("Level2IsLocked")) === "0", "after the reload level 2 is still open");
 
-    // Touch: two fingers, one on the accelerator and one on the right arrow, drive the bus. A
-    // desktop browser shows the pedals once it is touched, as the desktop game does.
     const toLevel = await runScript(page, "waitfor scene MainMenu 30\nexpect pref Level2IsLocked 0\n" + toMenu.split("\n").slice(1).join("\n"), 120);
     check(toLevel === "passed", "the menus lead back to level 1 after the reload (" + toLevel + ")");
+    // A gamepad plugged in at the start line: the right trigger accelerates, the left stick
+    // steers, the left trigger brakes (the steer is short, so the bus stays on the road).
+    await page.evaluate(() => window.testPad.plug());
+    // A stick at rest reads a hair off centre, and that first reading is taken as its centre.
+    await sleep(500);
+    await page.evaluate(() => window.testPad.set([0.02, 0, 0, 0], []));
+    await sleep(500);
+    await page.evaluate(() => window.testPad.set([0.02, 0, 0, 0], [7]));
+    await sleep(2500);
+    await page.evaluate(() => window.testPad.set([-1, 0, 0, 0], [7]));
+    await sleep(400);
+    const padState = await page.evaluate(() => window.skybus.busState());
+    await page.evaluate(() => window.testPad.set([0.02, 0, 0, 0], [6]));
+    await sleep(1500);
+    const braked = await page.evaluate(() => window.skybus.busState());
+    await page.evaluate(() => window.testPad.set([0.02, 0, 0, 0], []));
+    const [padSpeed, padSteer] = padState.split(" ").map(Number);
+    const brakedSpeed = Number(braked.split(" ")[0]);
+    console.log(`bus with the gamepad's trigger and stick held "${padState}", after its brake "${braked}"`);
+    check(padSpeed > 3, `the gamepad's right trigger accelerates the bus (${padSpeed.toFixed(1)} km/h)`);
+    check(padSteer < -0.5, `the gamepad's left stick steers left (${padSteer.toFixed(1)} degrees)`);
+    check(brakedSpeed < padSpeed / 2, `the gamepad's left trigger brakes (${brakedSpeed.toFixed(1)} km/h)`);
+
+    // Touch: two fingers, one on the accelerator and one on the right arrow, drive the bus. The
+    // pedals, put away while the gamepad drove, come back at the first touch on the screen.
+    await touch(cdp, "touchStart", [{ x: 400, y: 200, id: 1 }]);
+    await touch(cdp, "touchEnd", []);
+    await sleep(300);
     const gas = await centre(page, "PlayCanvas/PlayPanel/DrivingControls/Controls/Accelerate");
     const right = await centre(page, "PlayCanvas/PlayPanel/DrivingControls/Controls/TouchButtons/Right");
     if (check(gas && right, "on a touch screen the on-screen pedal and arrow are shown")) {
@@ -164,6 +237,33 @@ async function main() {
       check(speed > 3, `the accelerator under a finger moves the bus (${speed.toFixed(1)} km/h)`);
       check(steer > 0.5, `the right arrow under a second finger steers right (${steer.toFixed(1)} degrees)`);
       await saveShotFromPage(page, "touch-driving.png");
+    }
+
+    // A browser whose stored progress is not a database: the game starts afresh with the file kept
+    // aside, says so, and saves into a new store.
+    const fresh = await browser.createBrowserContext();
+    try {
+      const other = await fresh.newPage();
+      const otherLog = [];
+      other.on("console", (m) => otherLog.push(m.text()));
+      await other.setViewport({ width: 1280, height: 720, deviceScaleFactor: 1 });
+      await other.goto(url.replace("index.html", "blank.html"));
+      const junk = "not a database, ".repeat(300);
+      await other.evaluate(plantBrokenStore, junk);
+      await load(other, url);
+      const consent = await runScript(other, "wait 0.5\npress LoadingGame.RelevantOrIrrelevantAds(ShowRelevant)\nwaitfor scene MainMenu 30\n", 60);
+      check(consent === "passed", "over a broken store the game starts afresh at the consent panel (" + consent + ")");
+      const said = otherLog.find((l) => /is not a valid preference database.*moved it to .*started with empty preferences/.test(l));
+      check(!!said, "the page's log says the store was kept aside and the game started afresh" + (said ? ` ("${said}")` : ""));
+      const files = await other.evaluate((j) => FS.readdir("/skybus").filter((n) => n !== "." && n !== "..").map((n) => {
+        const data = FS.readFile("/skybus/" + n);
+        return { n, kept: new TextDecoder().decode(data) === j };
+      }), junk);
+      check(files.some((f) => f.n !== "prefs.sqlite3" && f.kept), "the broken file is kept aside unchanged (" + files.map((f) => f.n).join(", ") + ")");
+      check(files.some((f) => f.n === "prefs.sqlite3" && !f.kept), "a new store takes its place");
+      log.push("--- over a broken store ---", ...otherLog);
+    } finally {
+      await fresh.close();
     }
 
     if (figures) {
