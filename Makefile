@@ -6,7 +6,7 @@ JOBS   ?= $(shell nproc)
 # The build tool under cmake would otherwise name every folder it enters and leaves.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: help setup build play test test-asan check sanitize fuzz soak demo bench bench-peers clean web web-demo
+.PHONY: help setup build play test test-asan check sanitize fuzz soak demo bench bench-peers bench-web clean web web-demo
 
 help:
 	@echo "make play       build what is missing and start the game"
@@ -19,6 +19,7 @@ help:
 	@echo "make bench-peers  skybus beside a peer game (installed from Debian if missing), interleaved"
 	@echo "make web        the browser version, served on http://127.0.0.1:$(WEB_PORT)/"
 	@echo "make web-demo   the demo in headless Chromium, screenshots in out/web-test/"
+	@echo "make bench-web  the browser version's download, first frame and frame time beside the desktop's"
 	@echo "make clean      remove the build folders"
 
 setup:
@@ -81,6 +82,9 @@ web:
 
 web-demo:
 	@web/test/run --demo-only
+
+bench-web:
+	@bench/web-figures $(RUNS)
 
 clean:
 	rm -rf build

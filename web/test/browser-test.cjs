@@ -4,41 +4,18 @@
 // kept, then drives the bus with a gamepad and with simulated touches on the on-screen pedal and
 // arrow, and starts once more over a store file that is not a database.
 //
-//   node web/test/browser-test.cjs SITE_DIR NODE_MODULES OUT_DIR [--demo-only] [--figures]
+//   node web/test/browser-test.cjs SITE_DIR NODE_MODULES OUT_DIR [--demo-only]
 //
 // Prints one line per check and "N passed, N failed" at the end; exits non-zero on a failure.
 "use strict";
 const fs = require("fs");
-const http = require("http");
 const path = require("path");
-const zlib = require("zlib");
+const { serve, launch, sleep, waitFor, runScript, load, toLevel1 } = require("./page.cjs");
 
 const [site, modules, out] = process.argv.slice(2, 5);
 const demoOnly = process.argv.includes("--demo-only");
-const figures = process.argv.includes("--figures");
 const puppeteer = require(path.join(path.resolve(modules), "puppeteer-core"));
 fs.mkdirSync(out, { recursive: true });
-
-const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".data": "application/octet-stream" };
-function serve(dir) {
-  const server = http.createServer((req, res) => {
-    const name = decodeURIComponent(new URL(req.url, "http://x").pathname).replace(/^\/+/, "") || "index.html";
-    if (name === "blank.html") {  // a page of the game's origin that does not start the game
-      res.writeHead(200, { "Content-Type": "text/html" });
-      res.end("<!doctype html><title>blank</title>");
-      return;
-    }
-    const file = path.join(path.resolve(dir), path.normalize(name));
-    if (!file.startsWith(path.resolve(dir)) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      res.writeHead(404);
-      res.end();
-      return;
-    }
-    res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream" });
-    fs.createReadStream(file).pipe(res);
-  });
-  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
-}
 
 let passed = 0, failed = 0;
 function check(ok, what) {
@@ -47,31 +24,6 @@ function check(ok, what) {
   console.log((ok ? "ok   " : "FAIL ") + what);
   return ok;
 }
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-async function waitFor(page, fn, seconds, what, arg) {
-  const until = Date.now() + seconds * 1000;
-  for (;;) {
-    const v = await page.evaluate(fn, arg).catch(() => undefined);
-    if (v) return v;
-    if (Date.now() > until) throw new Error("timed out waiting for " + what);
-    await sleep(100);
-  }
-}
-
-// Runs a script to its end; returns its status line.
-async function runScript(page, text, seconds) {
-  const started = await page.evaluate((t) => window.skybus.runScript(t), text);
-  if (!started) return await page.evaluate(() => window.skybus.scriptStatus());
-  return await waitFor(page, () => { const s = window.skybus.scriptStatus(); return s !== "running" && s; }, seconds, "the script");
-}
-
-async function load(page, url) {
-  await page.goto(url, { waitUntil: "load" });
-  await waitFor(page, () => window.skybusFirstFrameMs, 120, "the first frame");
-  return await page.evaluate(() => window.skybusFirstFrameMs);
-}
-
 function saveShot(page, name) {
   return page.evaluate((n) => window.skybus.screenshot(n), name).then((b64) => {
     fs.writeFileSync(path.join(out, name), Buffer.from(b64, "base64"));
@@ -136,31 +88,10 @@ function plantBrokenStore(bytes) {
   });
 }
 
-const toMenu = `waitfor scene MainMenu 30
-wait 1
-press MainMenu.OnMainMenuPlayButtonClicked
-wait 1.5
-press MainMenu.OnBusSelectionPlayButtonClicked
-wait 1.5
-press MainMenu.OnLevelButtonClick(1)
-press MainMenu.OnLevelSelectionPlayButtonClicked
-waitfor scene GamePlay 30
-wait 0.5
-ad close
-wait 1
-`;
-
 async function main() {
   const server = await serve(site);
   const url = `http://127.0.0.1:${server.address().port}/index.html`;
-  const profile = fs.mkdtempSync(path.join(require("os").tmpdir(), "skybus-chromium-"));
-  const browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
-    headless: true,
-    userDataDir: profile,
-    args: ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--no-sandbox", "--disable-gpu-sandbox",
-           "--autoplay-policy=no-user-gesture-required", "--window-size=1280,720"],
-  });
+  const { browser, profile } = await launch(puppeteer);
   const log = [];
   try {
     const page = await browser.newPage();
@@ -193,7 +124,7 @@ async function main() {
     check(await page.evaluate(() => window.skybus.storedValue("Level1EarnedStars")) === "3", "after the reload the stars are still stored");
     check(await page.evaluate(() => window.skybus.storedValue("Level2IsLocked")) === "0", "after the reload level 2 is still open");
 
-    const toLevel = await runScript(page, "waitfor scene MainMenu 30\nexpect pref Level2IsLocked 0\n" + toMenu.split("\n").slice(1).join("\n"), 120);
+    const toLevel = await runScript(page, "waitfor scene MainMenu 30\nexpect pref Level2IsLocked 0\n" + toLevel1.split("\n").slice(1).join("\n"), 120);
     check(toLevel === "passed", "the menus lead back to level 1 after the reload (" + toLevel + ")");
     // A gamepad plugged in at the start line: the right trigger accelerates, the left stick
     // steers, the left trigger brakes (the steer is short, so the bus stays on the road).
@@ -266,16 +197,6 @@ async function main() {
       await fresh.close();
     }
 
-    if (figures) {
-      await runScript(page, "autopilot on\n", 10);
-      for (const q of [0, 1]) {
-        await page.evaluate((l) => window.skybus.setQuality(l), q);
-        await sleep(2000);
-        await page.evaluate(() => window.skybus.frameStats());
-        await sleep(8000);
-        console.log(`figure: quality ${q} browser ${await page.evaluate(() => window.skybus.frameStats())}`);
-      }
-    }
   } catch (e) {
     check(false, String(e && e.message || e));
   } finally {
@@ -283,12 +204,6 @@ async function main() {
     await browser.close();
     server.close();
     fs.rmSync(profile, { recursive: true, force: true });
-  }
-  if (figures) {
-    for (const f of ["skybus.wasm", "skybus.js", "skybus.data", "index.html"]) {
-      const raw = fs.readFileSync(path.join(site, f));
-      console.log(`figure: ${f} ${raw.length} bytes, ${zlib.gzipSync(raw, { level: 9 }).length} gzipped`);
-    }
   }
   console.log(`${passed} passed, ${failed} failed`);
   process.exit(failed ? 1 : 0);
