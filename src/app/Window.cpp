@@ -8,12 +8,9 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-#endif
 
-#include "app/GlDriverPreload.h"
 #include "app/WindowManagerProbe.h"
+#include "backends/WindowPlatform.h"
 #include "engine/core/Engine.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/PreferenceStore.h"
@@ -80,25 +77,6 @@ double MillisecondsSinceBoot() {
     return seconds < 0.0 ? -1.0 : seconds * 1e3;
 }
 
-double MillisecondsSinceProcessStart() {
-#ifdef __EMSCRIPTEN__
-    return emscripten_get_now();  // since the page's navigation began: the browser's process start
-#endif
-    std::ifstream in("/proc/self/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // Field 2 (the command) may hold spaces and parentheses; the fields after it follow the last ')'.
-    size_t close = stat.rfind(')');
-    if (close == std::string::npos) return -1.0;
-    std::istringstream rest(stat.substr(close + 2));
-    std::string field;
-    for (int i = 3; i < 22 && rest >> field; ++i) {}
-    unsigned long long startTicks = 0;
-    if (!(rest >> startTicks)) return -1.0;
-    const double nowMs = MillisecondsSinceBoot();
-    if (nowMs < 0.0) return -1.0;
-    return nowMs - static_cast<double>(startTicks) * 1e3 / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 namespace {
 // A reference on SDL's event subsystem taken by Prepare() for the next Open() to own.
 bool g_eventsPrepared = false;
@@ -146,16 +124,7 @@ bool DesktopWindow::Open(Engine& engine, std::string* error, const WindowOptions
     controllersPending_ = true;
 
     SDL_GL_ResetAttributes();
-#ifdef __EMSCRIPTEN__
-    // WebGL 2, which is OpenGL ES 3.0.
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-#else
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-#endif
+    RequestGlContext();
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
@@ -175,9 +144,7 @@ bool DesktopWindow::Open(Engine& engine, std::string* error, const WindowOptions
     context_ = SDL_GL_CreateContext(window_);
     if (!context_) return fail(std::string("no OpenGL 3.3 core context: ") + SDL_GetError());
     SDL_GL_MakeCurrent(window_, context_);
-#ifndef __EMSCRIPTEN__
-    if (epoxy_gl_version() < 33) return fail("OpenGL 3.3 is not available");
-#endif
+    if (std::string why; !GlContextUsable(&why)) return fail(why);
 
     vsync_ = options.vsync && SDL_GL_SetSwapInterval(1) == 0;
     if (!options.vsync) SDL_GL_SetSwapInterval(0);
@@ -187,9 +154,7 @@ bool DesktopWindow::Open(Engine& engine, std::string* error, const WindowOptions
     SDL_DisplayMode mode;
     int refresh = SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window_), &mode) == 0 ? mode.refresh_rate : 0;
     capFps_ = vsync_ ? std::max(refresh, 60) : 60.0;
-#ifdef __EMSCRIPTEN__
-    capFps_ = 0.0;  // the browser calls each frame at the display's rate; sleeping would spin
-#endif
+    if (HostPacesFrames()) capFps_ = 0.0;  // sleeping there would only delay the host's next call
 
     renderer_ = std::make_unique<GlRenderer>();
     std::string why;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "backends/WindowPlatform.h"  // MillisecondsSinceProcessStart
 #include "engine/platform/Memory.h"
 
 namespace sky {
@@ -17,9 +18,6 @@ class GlRenderer;
 // Milliseconds on the clock that keeps running through suspend (CLOCK_BOOTTIME), which the
 // kernel's process start times are kept on; -1 if it cannot be read.
 double MillisecondsSinceBoot();
-// Milliseconds since the kernel started this process (program and library loading included), at
-// the kernel's clock-tick resolution; -1 where /proc is unavailable.
-double MillisecondsSinceProcessStart();
 
 struct WindowOptions {
     int width = 1280;

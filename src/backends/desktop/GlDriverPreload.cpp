@@ -1,12 +1,4 @@
-#include "app/GlDriverPreload.h"
-
-#ifdef __EMSCRIPTEN__
-// The browser has its WebGL ready before the page runs any code.
-namespace sky {
-void PreloadGlDriver() {}
-void WaitForGlDriver() {}
-}  // namespace sky
-#else
+#include "backends/WindowPlatform.h"
 
 #include <climits>
 #include <cstdlib>
@@ -109,4 +101,3 @@ void WaitForGlDriver() {
 }
 
 }  // namespace sky
-#endif

@@ -1,5 +1,8 @@
 #pragma once
+#include <string>
 
+// What the window needs from the platform under it: the desktop's implementation is in
+// backends/desktop, the browser's in backends/web, and the program links one of them.
 namespace sky {
 
 // Opening the window loads the system's OpenGL libraries, and Mesa's software rasteriser brings
@@ -15,8 +18,24 @@ namespace sky {
 // While the loading runs, starting a thread or opening a library elsewhere waits for it, so
 // those come first. Both calls are idempotent and cheap after the first; a library that is
 // missing is simply not preloaded, and the window reports any real failure when it loads the
-// driver itself.
+// driver itself. In the browser, whose WebGL is ready before the page runs, both do nothing.
 void PreloadGlDriver();
 void WaitForGlDriver();
+
+// Milliseconds since this process started (program and library loading included): on the
+// desktop from the kernel's start time, at its clock-tick resolution, -1 where /proc is
+// unavailable; in the browser since the page's navigation began.
+double MillisecondsSinceProcessStart();
+
+// Asks SDL for the platform's OpenGL: 3.3 core on the desktop, WebGL 2 (OpenGL ES 3.0) in the
+// browser.
+void RequestGlContext();
+
+// After the context is made current: false with the reason when it is too old for the renderer.
+bool GlContextUsable(std::string* why);
+
+// True where the host calls each frame at the display's rate (the browser's animation frames),
+// so the window must not sleep to cap the frame rate.
+bool HostPacesFrames();
 
 }  // namespace sky
