@@ -12,7 +12,7 @@
 const fs = require("fs");
 const path = require("path");
 const zlib = require("zlib");
-const { execFileSync } = require("child_process");
+const { spawnSync } = require("child_process");
 const { serve, launch, sleep, waitFor, runScript, load, toLevel1 } = require("../web/test/page.cjs");
 
 const [site, modules, runsArg, benchRender] = process.argv.slice(2, 6);
@@ -66,8 +66,9 @@ async function browserRun(url) {
 
 // bench_render's median and p99 for level 1 at one quality level.
 function desktopRun(level) {
-  const text = execFileSync("xvfb-run", ["-a", "-s", "-screen 0 1920x1080x24", benchRender, "300", String(level), "level1"],
-                            { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] });
+  // Its exit status says whether every case held 60 fps; here only its figures are wanted.
+  const text = spawnSync("xvfb-run", ["-a", "-s", "-screen 0 1920x1080x24", benchRender, "300", String(level), "level1"],
+                         { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] }).stdout || "";
   const row = text.split("\n").find((l) => /^level1\s/.test(l));
   if (!row) throw new Error("bench_render printed no level1 row:\n" + text);
   const cols = row.trim().split(/\s+/);
