@@ -342,7 +342,10 @@ const std::vector<SceneryPlacement>& Landscape::Placements() {
 void Landscape::LayGround(Engine& engine, GameObject& ground) const {
     // Each chunk in its levels of detail, the coarser ones from these distances (metres from the
     // eye to the chunk): the ground near the road keeps its finest cells, the far hills need few.
+    // No chunk is drawn coarser than the far ring around the track already is, so the mountains'
+    // outline against the sky stays as it was made.
     static const float kFrom[Terrain::kDetailLevels - 1] = {140.0f, 360.0f};
+    constexpr int kCoarsestStep = 4;
     auto* lod = ground.AddComponent<DistanceLod>();
     const float skirt = terrain_->SkirtDepth();
     const auto& chunks = terrain_->chunks();
@@ -352,7 +355,7 @@ void Landscape::LayGround(Engine& engine, GameObject& ground) const {
         const Terrain::Chunk& c = chunks[i];
         std::vector<std::string> names;
         for (int l = 0; l < Terrain::kDetailLevels; ++l) {
-            if (terrain_->LodOf(i, l) != l) break;
+            if (l > 0 && (terrain_->LodOf(i, l) != l || (c.step << l) > kCoarsestStep)) break;
             names.push_back(options_.meshPrefix + "ground/" + std::to_string(i) + (l ? "/" + std::to_string(l) : ""));
             engine.meshes().Add(names.back(), terrain_->ChunkMesh(i, l, skirt));
         }
