@@ -118,7 +118,8 @@ void PrintBreakdown(Engine& engine) {
         const MeshLibrary::Entry* e = engine.meshes().Find(mr->mesh);
         if (!e) continue;
         std::string key = mr->mesh;
-        if (key.rfind("scenery/", 0) == 0) key = key.substr(0, key.rfind('/'));
+        if (key.ends_with("/far")) key = key.substr(0, key.size() - 4).substr(0, key.rfind('/', key.size() - 5)) + " far";
+        else if (key.rfind("scenery/", 0) == 0) key = key.substr(0, key.rfind('/'));
         else if (key.find("/ground/") != std::string::npos) key = "ground";
         else if (key.rfind("bus/", 0) == 0) key = "bus";
         const glm::mat4 m = mr->transform().WorldMatrix();

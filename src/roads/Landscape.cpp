@@ -11,6 +11,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/SkyMaterial.h"
 #include "engine/render/TextureLibrary.h"
+#include "roads/DistanceLod.h"
 #include "roads/ProceduralTextures.h"
 
 namespace sky {
@@ -338,20 +339,44 @@ const std::vector<SceneryPlacement>& Landscape::Placements() {
     return placements_;
 }
 
+void Landscape::LayGround(Engine& engine, GameObject& ground) const {
+    // Each chunk in its levels of detail, the coarser ones from these distances (metres from the
+    // eye to the chunk): the ground near the road keeps its finest cells, the far hills need few.
+    // No chunk is drawn coarser than the far ring around the track already is, so the mountains'
+    // outline against the sky stays as it was made.
+    static const float kFrom[Terrain::kDetailLevels - 1] = {140.0f, 360.0f};
+    constexpr int kCoarsestStep = 4;
+    auto* lod = ground.AddComponent<DistanceLod>();
+    const float skirt = terrain_->SkirtDepth();
+    const auto& chunks = terrain_->chunks();
+    const float cell = terrain_->params().cellSize;
+    const glm::vec2 corner = terrain_->params().center - glm::vec2(terrain_->params().size * 0.5f);
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        const Terrain::Chunk& c = chunks[i];
+        std::vector<std::string> names;
+        for (int l = 0; l < Terrain::kDetailLevels; ++l) {
+            if (l > 0 && (terrain_->LodOf(i, l) != l || (c.step << l) > kCoarsestStep)) break;
+            names.push_back(options_.meshPrefix + "ground/" + std::to_string(i) + (l ? "/" + std::to_string(l) : ""));
+            engine.meshes().Add(names.back(), terrain_->ChunkMesh(i, l, skirt));
+        }
+        GameObject* obj = engine.CreateObject("Chunk" + std::to_string(i), &ground);
+        auto* mr = obj->AddComponent<MeshRenderer>();
+        mr->texture = preset_.groundTexture;
+        mr->castShadows = false;
+        const float side = static_cast<float>(c.cells * c.step) * cell;
+        const glm::vec2 middle = corner + glm::vec2(c.origin) * cell + glm::vec2(side * 0.5f);
+        const float rise = 0.5f * (c.maxHeight - c.minHeight);
+        lod->Add(*mr, {middle.x, 0.5f * (c.minHeight + c.maxHeight), middle.y},
+                 std::sqrt(0.5f * side * side + rise * rise), names,
+                 std::vector<float>(std::begin(kFrom), std::begin(kFrom) + static_cast<long>(names.size()) - 1));
+    }
+}
+
 GameObject* Landscape::Build(Engine& engine, GameObject& parent) {
     ProceduralTextures::AddAll(engine.textures());
     GameObject* root = engine.CreateObject("Landscape", &parent);
     GameObject* ground = engine.CreateObject("Ground", root);
-    const auto& chunks = terrain_->chunks();
-    for (size_t i = 0; i < chunks.size(); ++i) {
-        std::string name = options_.meshPrefix + "ground/" + std::to_string(i);
-        engine.meshes().Add(name, terrain_->ChunkMesh(i));
-        GameObject* obj = engine.CreateObject("Chunk" + std::to_string(i), ground);
-        auto* mr = obj->AddComponent<MeshRenderer>();
-        mr->mesh = name;
-        mr->texture = preset_.groundTexture;
-        mr->castShadows = false;
-    }
+    LayGround(engine, *ground);
     if (terrain_->params().water) {
         std::string name = options_.meshPrefix + "water";
         engine.meshes().Add(name, terrain_->WaterMesh());

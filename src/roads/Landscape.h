@@ -83,6 +83,8 @@ public:
     void ApplyLook(SkyMaterial& sky) const;
 
 private:
+    void LayGround(Engine& engine, GameObject& ground) const;
+
     LandscapePreset preset_;
     RoadQuery road_;
     LandscapeOptions options_;

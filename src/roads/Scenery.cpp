@@ -8,6 +8,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/render/MeshLibrary.h"
 #include "engine/render/MeshRenderer.h"
+#include "roads/DistanceLod.h"
 #include "roads/Noise.h"
 
 namespace sky {
@@ -15,6 +16,9 @@ namespace sky {
 namespace {
 
 constexpr float kDegrees = 57.2957795f;
+// From this far (metres from the eye to the thing) scenery shows its light look: a tree there is
+// some fifty pixels tall, its crown's facets smaller than its shading.
+constexpr float kFarLookFrom = 90.0f;
 
 // Footprints already claimed, in buckets of a fixed size.
 class Claims {
@@ -128,10 +132,18 @@ std::vector<SceneryPlacement> PlaceScenery(const Terrain& terrain, const RoadQue
 
 int SpawnScenery(Engine& engine, GameObject& parent, const std::vector<SceneryPlacement>& placements) {
     MeshLibrary& meshes = engine.meshes();
+    auto* lod = parent.GetComponent<DistanceLod>();
+    if (!lod) lod = parent.AddComponent<DistanceLod>();
     int made = 0;
     for (const SceneryPlacement& p : placements) {
         std::string name = SceneryMeshes::MeshName(p.kind, p.variant);
-        if (!meshes.Find(name)) meshes.Add(name, SceneryMeshes::Make(p.kind, p.variant));
+        std::string far = SceneryMeshes::MeshName(p.kind, p.variant, true);
+        if (!meshes.Find(name)) {
+            meshes.Add(name, SceneryMeshes::Make(p.kind, p.variant));
+            // Only a far look that saves much is worth the switch.
+            MeshData light = SceneryMeshes::Make(p.kind, p.variant, true);
+            if (light.indices.size() * 10 < meshes.Find(name)->data.indices.size() * 6) meshes.Add(far, std::move(light));
+        }
         GameObject* obj = engine.CreateObject(ObjectName(p.kind), &parent);
         Transform& t = obj->transform();
         t.localPosition = p.position;
@@ -141,6 +153,11 @@ int SpawnScenery(Engine& engine, GameObject& parent, const std::vector<SceneryPl
         mr->mesh = name;
         mr->castShadows = p.castShadows;
         mr->color = p.tint;
+        if (meshes.Find(far)) {
+            const float height = SceneryMeshes::Shape(p.kind, p.variant).height * p.scale;
+            lod->Add(*mr, p.position + glm::vec3(0.0f, 0.5f * height, 0.0f), std::max(p.radius, 0.5f * height),
+                     {name, far}, {kFarLookFrom});
+        }
         ++made;
     }
     return made;

@@ -23,6 +23,8 @@ glm::u8vec4 Rgb(vec3 c) {
 class Shapes {
 public:
     MeshData mesh;
+    // The far look: round things with a quarter of their faces, tubes with half their sides.
+    bool light = false;
 
     void Triangle(vec3 a, vec3 b, vec3 c, vec3 outward, vec3 color) {
         vec3 n = glm::cross(b - a, c - a);
@@ -66,6 +68,7 @@ public:
         vec3 side = std::fabs(axis.y) < 0.9f ? vec3(0, 1, 0) : vec3(1, 0, 0);
         vec3 u = glm::normalize(glm::cross(axis, side)), w = glm::cross(axis, u);
         float slope = (r0 - r1) / std::max(glm::length(top - base), 1e-4f);
+        if (light) sides = std::max(3, (sides + 1) / 2);
         for (int i = 0; i < sides; ++i) {
             float a0 = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(sides);
             float a1 = 2.0f * kPi * static_cast<float>(i + 1) / static_cast<float>(sides);
@@ -83,7 +86,8 @@ public:
     // A lumpy ball (an icosahedron split once, pushed in and out by noise), smooth shaded, darker
     // underneath as if lit from the sky.
     void Blob(vec3 center, vec3 radii, vec3 color, uint32_t seed, float lumpiness, float underShade = 0.55f) {
-        static const std::vector<vec3> kSphere = IcoSphere();
+        static const std::vector<vec3> kFine = IcoSphere(true), kCoarse = IcoSphere(false);
+        const std::vector<vec3>& kSphere = light ? kCoarse : kFine;
         std::vector<vec3> pos(kSphere.size());
         for (size_t i = 0; i < kSphere.size(); ++i) {
             vec3 d = kSphere[i];
@@ -122,8 +126,8 @@ private:
         if (glm::dot(face, a.n + b.n + c.n) > 0.0f) std::swap(b, c);
         Emit(a, b, c);
     }
-    // Triangles of a once-split icosahedron, three unit directions each (flat list).
-    static std::vector<vec3> IcoSphere() {
+    // Triangles of an icosahedron, split once or not, three unit directions each (flat list).
+    static std::vector<vec3> IcoSphere(bool split) {
         const float t = (1.0f + std::sqrt(5.0f)) * 0.5f;
         std::vector<vec3> v = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
                                {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
@@ -135,6 +139,10 @@ private:
             vec3 a = glm::normalize(v[static_cast<size_t>(tri[0])]), b = glm::normalize(v[static_cast<size_t>(tri[1])]),
                  c = glm::normalize(v[static_cast<size_t>(tri[2])]);
             vec3 ab = glm::normalize(a + b), bc = glm::normalize(b + c), ca = glm::normalize(c + a);
+            if (!split) {
+                for (vec3 p : {a, b, c}) out.push_back(p);
+                continue;
+            }
             for (vec3 p : {a, ab, ca, ab, b, bc, ca, bc, c, ab, bc, ca}) out.push_back(p);
         }
         return out;
@@ -434,10 +442,11 @@ void Boat(Shapes& s, noise::Random& r) {
     s.Box({0, deck + 0.7f, -l * 0.3f}, {w * 0.7f, 0.7f, l * 0.28f}, vec3(0.92f), 0.0f, vec3(0.85f));
 }
 
-MeshData Build(SceneryKind kind, int variant) {
+MeshData Build(SceneryKind kind, int variant, bool light = false) {
     uint32_t seed = 977u * static_cast<uint32_t>(kind) + 131u * static_cast<uint32_t>(variant) + 7u;
     noise::Random r(seed);
     Shapes s;
+    s.light = light;
     switch (kind) {
         case SceneryKind::Conifer: Conifer(s, r, false); break;
         case SceneryKind::SnowyConifer: Conifer(s, r, true); break;
@@ -474,12 +483,12 @@ const char* SceneryMeshes::KindName(SceneryKind kind) {
     return i < std::size(kNames) ? kNames[i] : "unknown";
 }
 
-std::string SceneryMeshes::MeshName(SceneryKind kind, int variant) {
-    return std::string("scenery/") + KindName(kind) + "/" + std::to_string(variant);
+std::string SceneryMeshes::MeshName(SceneryKind kind, int variant, bool light) {
+    return std::string("scenery/") + KindName(kind) + "/" + std::to_string(variant) + (light ? "/far" : "");
 }
 
-MeshData SceneryMeshes::Make(SceneryKind kind, int variant) {
-    return Build(kind, std::clamp(variant, 0, kVariants - 1));
+MeshData SceneryMeshes::Make(SceneryKind kind, int variant, bool light) {
+    return Build(kind, std::clamp(variant, 0, kVariants - 1), light);
 }
 
 SceneryShape SceneryMeshes::Shape(SceneryKind kind, int variant) {

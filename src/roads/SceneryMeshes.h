@@ -39,9 +39,12 @@ class SceneryMeshes {
 public:
     static constexpr int kVariants = 3;
     static const char* KindName(SceneryKind kind);  // "conifer", "city-block", ...
-    // "scenery/conifer/0": the name a variant is kept under in the mesh library.
-    static std::string MeshName(SceneryKind kind, int variant);
-    static MeshData Make(SceneryKind kind, int variant);
+    // "scenery/conifer/0": the name a variant is kept under in the mesh library; its light look
+    // for the far view under "scenery/conifer/0/far".
+    static std::string MeshName(SceneryKind kind, int variant, bool light = false);
+    // `light`: the same shape from the same seed with fewer faces to its round parts, for things
+    // far enough away that their outline is a few dozen pixels.
+    static MeshData Make(SceneryKind kind, int variant, bool light = false);
     static SceneryShape Shape(SceneryKind kind, int variant);
 };
 

@@ -277,7 +277,7 @@ void Terrain::Flatten(const std::vector<FlatSpot>& spots) {
     }
 }
 
-MeshData Terrain::ChunkMesh(size_t index) const {
+MeshData Terrain::ChunkMesh(size_t index, int lod, float skirt) const {
     const Chunk& c = chunks_.at(index);
     const int n = c.cells, row = n + 1;
     const TerrainPalette& pal = params_.palette;
@@ -321,15 +321,83 @@ MeshData Terrain::ChunkMesh(size_t index) const {
             v.color = ToColor(col);
         }
     }
-    m.indices.reserve(static_cast<size_t>(n * n * 6));
-    for (int b = 0; b < n; ++b) {
-        for (int a = 0; a < n; ++a) {
-            auto i00 = static_cast<uint32_t>(b * row + a);
-            uint32_t i10 = i00 + 1, i01 = i00 + static_cast<uint32_t>(row), i11 = i01 + 1;
+    const int stride = 1 << LodOf(index, lod);
+    if (stride > 1) {
+        MeshData coarse;
+        for (int b = 0; b <= n; b += stride)
+            for (int a = 0; a <= n; a += stride) coarse.vertices.push_back(m.vertices[static_cast<size_t>(b * row + a)]);
+        m = std::move(coarse);
+    }
+    const int cn = n / stride, crow = cn + 1;
+    m.indices.reserve(static_cast<size_t>(cn * cn * 6));
+    for (int b = 0; b < cn; ++b) {
+        for (int a = 0; a < cn; ++a) {
+            auto i00 = static_cast<uint32_t>(b * crow + a);
+            uint32_t i10 = i00 + 1, i01 = i00 + static_cast<uint32_t>(crow), i11 = i01 + 1;
             for (uint32_t k : {i00, i10, i01, i10, i11, i01}) m.indices.push_back(k);
         }
     }
+    if (skirt > 0.0f) {
+        const float depth = skirt;
+        // Around the rim in order; each step's quad turned to face out of the chunk, the way the
+        // ground's own triangles face up.
+        std::vector<int> rim;
+        for (int a = 0; a < cn; ++a) rim.push_back(a);
+        for (int b = 0; b < cn; ++b) rim.push_back(b * crow + cn);
+        for (int a = cn; a > 0; --a) rim.push_back(cn * crow + a);
+        for (int b = cn; b > 0; --b) rim.push_back(b * crow);
+        const glm::vec3 middle = 0.5f * (m.vertices.front().position + m.vertices.back().position);
+        for (size_t k = 0; k < rim.size(); ++k) {
+            const MeshData::Vertex top0 = m.vertices[static_cast<size_t>(rim[k])];
+            const MeshData::Vertex top1 = m.vertices[static_cast<size_t>(rim[(k + 1) % rim.size()])];
+            MeshData::Vertex bottom0 = top0, bottom1 = top1;
+            bottom0.position.y -= depth;
+            bottom1.position.y -= depth;
+            auto base = static_cast<uint32_t>(m.vertices.size());
+            for (const MeshData::Vertex& v : {top0, top1, bottom0, bottom1}) m.vertices.push_back(v);
+            glm::vec3 out = 0.5f * (top0.position + top1.position) - middle;
+            out.y = 0.0f;
+            // The ground's (i00, i10, i01) has its cross product pointing down: front faces do so.
+            const glm::vec3 cross = glm::cross(top1.position - top0.position, bottom0.position - top0.position);
+            if (glm::dot(cross, out) < 0.0f)
+                for (uint32_t i : {0u, 1u, 2u, 1u, 3u, 2u}) m.indices.push_back(base + i);
+            else
+                for (uint32_t i : {0u, 2u, 1u, 1u, 2u, 3u}) m.indices.push_back(base + i);
+        }
+    }
     return m;
+}
+
+int Terrain::LodOf(size_t index, int lod) const {
+    const int cells = chunks_.at(index).cells;
+    int l = std::clamp(lod, 0, kDetailLevels - 1);
+    while (l > 0 && cells % (1 << l) != 0) --l;
+    return l;
+}
+
+float Terrain::SkirtDepth() const {
+    float most = 0.0f;
+    for (size_t i = 0; i < chunks_.size(); ++i) {
+        const Chunk& c = chunks_[i];
+        const int n = c.cells, row = n + 1;
+        // Along each edge, the finest edge's heights against the straight line between every
+        // stride-th of them, for each coarser level.
+        for (int stride = 2; stride <= (1 << LodOf(i, kDetailLevels - 1)); stride *= 2) {
+            for (int edge = 0; edge < 4; ++edge) {
+                auto at = [&](int k) {
+                    const int a = edge == 0 ? k : edge == 1 ? n : edge == 2 ? k : 0;
+                    const int b = edge == 0 ? 0 : edge == 1 ? k : edge == 2 ? n : k;
+                    return c.heights[static_cast<size_t>(b * row + a)];
+                };
+                for (int k = 0; k <= n; ++k) {
+                    const int k0 = k / stride * stride, k1 = std::min(k0 + stride, n);
+                    const float t = k1 > k0 ? static_cast<float>(k - k0) / static_cast<float>(k1 - k0) : 0.0f;
+                    most = std::max(most, std::abs(at(k) - glm::mix(at(k0), at(k1), t)));
+                }
+            }
+        }
+    }
+    return 2.0f * most + 0.5f;
 }
 
 MeshData Terrain::WaterMesh(float textureMetres) const {

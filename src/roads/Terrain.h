@@ -131,8 +131,17 @@ public:
 
     const std::vector<Chunk>& chunks() const { return chunks_; }
     // The chunk's mesh in world coordinates, with vertex colours from the palette and uv in
-    // texture repeats.
-    MeshData ChunkMesh(size_t index) const;
+    // texture repeats. A level of detail above 0 keeps every 2^lod-th vertex each way (clamped to
+    // what the chunk's cells allow), for the far view; the vertices kept are those of level 0.
+    // Chunks drawn at different levels side by side no longer share their edges: a `skirt` hangs a
+    // strip that many metres down from each edge (SkirtDepth() is enough), behind which the gap
+    // cannot show.
+    static constexpr int kDetailLevels = 3;
+    MeshData ChunkMesh(size_t index, int lod = 0, float skirt = 0.0f) const;
+    // Deep enough for any two neighbours at any levels: twice the most an edge of a coarser level
+    // strays from the finest, and a little more.
+    float SkirtDepth() const;
+    int LodOf(size_t index, int lod) const;  // the level a chunk can really be drawn at
     // A plane at the water level over the whole square (a few cells, so fog and lights have
     // vertices to work with); empty without water.
     MeshData WaterMesh(float textureMetres = 24.0f) const;

@@ -15,6 +15,8 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/PrimitiveMeshes.h"
 #include "engine/render/RenderGather.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/render/SkyMaterial.h"
 #include "engine/render/TextureLibrary.h"
 
 namespace sky {
@@ -111,6 +113,31 @@ TEST_F(RenderGatherTest, SeeThroughGoesApartFarToNearAndSolidRunsShareVariantMes
     EXPECT_EQ((byMesh[{box, 0}]), (std::vector<float>{25}));
     EXPECT_EQ(list.textures, std::vector<std::string>{"test/white"});
     for (const auto& it : list.solid) EXPECT_EQ(DrawList::OrderTextured(it.order), it.texture >= 0 ? 1 : 0);
+}
+
+// Instanced runs go near to far by their nearest member, whatever order their meshes came in.
+TEST_F(RenderGatherTest, NearerRunsComeFirst) {
+    Add("box", {0, 0, 30});
+    Add("box", {0, 0, 60});
+    Add("sphere", {0, 0, 10});
+    const DrawList list = Gather();
+    EXPECT_EQ(Depths(list.solid), (std::vector<float>{10, 30, 60}));
+}
+
+// Small things deep in the fog are left out; big ones stay for their outline, and so does all of it
+// in clear air.
+TEST_F(RenderGatherTest, LeavesOutSmallThingsTheFogHasSwallowed) {
+    auto* sky = engine.CreateObject("Sky")->AddComponent<SkyMaterial>();
+    auto* settings = engine.CreateObject("Settings")->AddComponent<RenderSettings>();
+    settings->skybox = sky;
+    auto place = [&](glm::vec3 at, float size) { Add("box", at)->transform().localScale = glm::vec3(size); };
+    place({0, 0, 100}, 5.0f);    // near, plain to see
+    place({0, 0, 600}, 5.0f);    // a tree's size where the fog has taken nearly all of it
+    place({0, 0, 600}, 200.0f);  // a hill there
+    sky->fogDensity = 0.005f;
+    EXPECT_EQ(Depths(Gather().solid), (std::vector<float>{100, 600}));
+    sky->fogDensity = 0.0f;
+    EXPECT_EQ(Gather().solid.size(), 3u);
 }
 
 TEST_F(RenderGatherTest, ShadowsAndLightsReachOnlyWhatTheyTouch) {

@@ -8,6 +8,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/SkyMaterial.h"
 #include "engine/render/TextureLibrary.h"
+#include "roads/DistanceLod.h"
 #include "roads/Landscape.h"
 #include "roads/TerrainRoadQuery.h"
 
@@ -63,6 +64,34 @@ TEST(Landscape, EachOfTheFiveBuildsGroundWaterAndSceneryAroundTheRoad) {
         engine.meshes().RemoveWithPrefix("level/");
         EXPECT_EQ(engine.meshes().Find("level/land/ground/0"), nullptr);
     }
+}
+
+// Seen from afar the ground near the track takes coarser chunks; the far ring, coarse already and
+// the outline against the sky, keeps its own.
+TEST(Landscape, TheGroundTakesCoarserChunksFromAfarButNotTheFarRing) {
+    TerrainRoadQuery road(Track(), 5.0f);
+    LandscapeOptions wide;
+    wide.margin = 2500.0f;  // rings of every size out to the edge
+    wide.scenery = false;
+    Engine engine{EngineOptions{}};
+    Landscape land(LandscapeKind::MountainPass, std::cref(road), road.boundsMin(), road.boundsMax(), wide);
+    GameObject* ground = land.Build(engine, *engine.CreateObject("Level1"))->Find("Ground");
+    auto* lod = ground->GetComponent<DistanceLod>();
+    ASSERT_NE(lod, nullptr);
+    lod->Apply({1e5f, 0, 1e5f});
+    int coarser = 0, kept = 0;
+    const auto& chunks = land.terrain().chunks();
+    ASSERT_EQ(ground->childCount(), static_cast<int>(chunks.size()));
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        const std::string& mesh = ground->child(static_cast<int>(i))->GetComponent<MeshRenderer>()->mesh;
+        ASSERT_NE(engine.meshes().Find(mesh), nullptr) << mesh;
+        const bool whole = mesh == "level/land/ground/" + std::to_string(i);
+        if (chunks[i].step >= 8) EXPECT_TRUE(whole) << mesh;
+        coarser += !whole;
+        kept += chunks[i].step >= 8;
+    }
+    EXPECT_GT(coarser, 10);
+    EXPECT_GT(kept, 10);
 }
 
 TEST(Landscape, TheSameSeedBuildsTheSameLand) {

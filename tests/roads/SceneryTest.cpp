@@ -7,6 +7,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/render/MeshLibrary.h"
 #include "engine/render/MeshRenderer.h"
+#include "roads/DistanceLod.h"
 #include "roads/Scenery.h"
 #include "roads/TerrainRoadQuery.h"
 
@@ -169,6 +170,34 @@ TEST(Scenery, SpawnedObjectsShareOneMeshPerVariant) {
     }
     EXPECT_LE(names.size(), 3u * SceneryMeshes::kVariants);
     EXPECT_EQ(root->child(0)->transform().position(), placed[0].position);
+
+    // Seen from far away the trees and rocks take their light look; boats, flat-sided already, keep theirs.
+    auto* lod = root->GetComponent<DistanceLod>();
+    ASSERT_NE(lod, nullptr);
+    lod->Apply({5000, 0, 5000});
+    int light = 0;
+    for (const auto& child : root->children()) {
+        const std::string& mesh = child->GetComponent<MeshRenderer>()->mesh;
+        ASSERT_NE(engine.meshes().Find(mesh), nullptr) << mesh;
+        const bool far = mesh.ends_with("/far");
+        light += far;
+        EXPECT_EQ(far, child->name != "Boat") << mesh;
+    }
+    EXPECT_GT(light, 10);
+}
+
+// The far look is the same thing with fewer faces: as tall and as wide, far fewer triangles.
+TEST(SceneryMeshes, TheLightLookKeepsTheOutlineWithFewerTriangles) {
+    for (SceneryKind kind : {SceneryKind::Broadleaf, SceneryKind::Conifer, SceneryKind::Bush, SceneryKind::Rock}) {
+        SCOPED_TRACE(SceneryMeshes::KindName(kind));
+        const MeshData full = SceneryMeshes::Make(kind, 1), light = SceneryMeshes::Make(kind, 1, true);
+        EXPECT_LT(light.indices.size() * 10, full.indices.size() * 6);
+        glm::vec3 lo, hi, llo, lhi;
+        full.Bounds(lo, hi);
+        light.Bounds(llo, lhi);
+        EXPECT_NEAR(lhi.y, hi.y, 0.2f * hi.y);
+        EXPECT_NEAR(lhi.x - llo.x, hi.x - lo.x, 0.25f * (hi.x - lo.x));
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <optional>
 #include <set>
@@ -96,6 +97,83 @@ TEST(Terrain, HeightIsTheDrawnSurfaceAndChunksOfEveryLevelOfDetailMeetWithoutCra
         }
     }
     EXPECT_GT(edgesChecked, 8);
+}
+
+// The far view draws chunks with fewer vertices; next to a chunk at another level a gap opens
+// along their edge, and the skirts must reach across the widest one.
+TEST(Terrain, CoarserLevelsStayOnTheGroundAndTheirSkirtsCloseEveryGapBetweenNeighbours) {
+    RoadOverHills f;
+    Terrain terrain(f.params, std::cref(f.road));
+    const float skirt = terrain.SkirtDepth();
+    const float cell = terrain.params().cellSize;
+    const glm::vec2 corner = terrain.params().center - glm::vec2(terrain.params().size * 0.5f);
+    const size_t n = terrain.chunks().size();
+    std::vector<std::array<MeshData, Terrain::kDetailLevels>> meshes(n);
+    for (size_t i = 0; i < n; ++i)
+        for (int l = 0; l < Terrain::kDetailLevels; ++l) {
+            ASSERT_EQ(terrain.LodOf(i, l), l);
+            meshes[i][static_cast<size_t>(l)] = terrain.ChunkMesh(i, l);
+            const int cells = terrain.chunks()[i].cells >> l;
+            EXPECT_EQ(meshes[i][static_cast<size_t>(l)].indices.size(), static_cast<size_t>(cells * cells * 6));
+            for (const auto& v : meshes[i][static_cast<size_t>(l)].vertices)
+                EXPECT_NEAR(v.position.y, terrain.Height(v.position.x, v.position.z), 1e-3f);
+        }
+    auto rect = [&](size_t i) {
+        const auto& c = terrain.chunks()[i];
+        glm::vec2 lo = corner + glm::vec2(c.origin) * cell;
+        return std::pair{lo, lo + glm::vec2(static_cast<float>(c.cells * c.step) * cell)};
+    };
+    float widest = 0.0f;
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = 0; j < n; ++j) {
+            auto [lo, hi] = rect(i);
+            auto [lo2, hi2] = rect(j);
+            for (int axis = 0; axis < 2; ++axis) {
+                if (std::fabs(hi[axis] - lo2[axis]) > 1e-3f) continue;
+                const int other = 1 - axis;
+                const float from = std::max(lo[other], lo2[other]), to = std::min(hi[other], hi2[other]);
+                for (int k = 0; to > from && k <= 32; ++k) {
+                    glm::vec2 p;
+                    p[axis] = hi[axis];
+                    p[other] = from + (to - from) * static_cast<float>(k) / 32.0f;
+                    for (const MeshData& a : meshes[i])
+                        for (const MeshData& b : meshes[j]) {
+                            auto ha = SurfaceOf(a, p.x, p.y), hb = SurfaceOf(b, p.x, p.y);
+                            ASSERT_TRUE(ha && hb);
+                            widest = std::max(widest, std::fabs(*ha - *hb));
+                        }
+                }
+            }
+        }
+    EXPECT_GT(widest, 0.05f) << "the levels should differ somewhere, or there is nothing to close";
+    EXPECT_LE(widest, skirt);
+
+    // Every edge vertex has one the skirt's depth below it, and the skirt faces out of the chunk,
+    // wound as the ground is for its top side.
+    const MeshData plain = terrain.ChunkMesh(0, 1), skirted = terrain.ChunkMesh(0, 1, skirt);
+    ASSERT_GT(skirted.indices.size(), plain.indices.size());
+    auto [lo, hi] = rect(0);
+    const glm::vec2 middle = 0.5f * (lo + hi);
+    auto crossOf = [](const MeshData& m, size_t t) {
+        const glm::vec3 a = m.vertices[m.indices[t]].position, b = m.vertices[m.indices[t + 1]].position,
+                        c = m.vertices[m.indices[t + 2]].position;
+        return glm::cross(b - a, c - a);
+    };
+    const float groundFacing = crossOf(plain, 0).y;
+    for (size_t t = plain.indices.size(); t < skirted.indices.size(); t += 3) {
+        const glm::vec3 c = crossOf(skirted, t);
+        const glm::vec3 at = skirted.vertices[skirted.indices[t]].position;
+        const glm::vec2 out = glm::vec2(at.x, at.z) - middle;
+        EXPECT_GT(glm::dot(glm::vec2(c.x, c.z), out) * groundFacing, 0.0f) << "skirt triangle " << t / 3;
+    }
+    int hanging = 0;
+    for (size_t k = plain.vertices.size(); k < skirted.vertices.size(); ++k) {
+        const glm::vec3 v = skirted.vertices[k].position;
+        const float ground = terrain.Height(v.x, v.z);
+        EXPECT_TRUE(std::fabs(v.y - ground) < 1e-3f || std::fabs(v.y - (ground - skirt)) < 1e-3f) << v.x << "," << v.z;
+        hanging += std::fabs(v.y - (ground - skirt)) < 1e-3f;
+    }
+    EXPECT_EQ(hanging * 2, static_cast<int>(skirted.vertices.size() - plain.vertices.size()));
 }
 
 TEST(Terrain, GroundStaysClearBelowTheRoadAndKeepsItsHillsAwayFromIt) {

@@ -418,8 +418,19 @@ void RenderGather::Gather(Engine& engine, const Settings& settings, DrawList& ou
     // to far, so the depth test rejects hidden fragments before they are shaded: on a software
     // rasteriser that is most of the frame. See-through ones far to near, so each blends over
     // what is behind it.
-    std::sort(out.solid.begin(), out.solid.end(), [](const DrawList::Item& a, const DrawList::Item& b) {
+    // The groups too go near to far, by their nearest member: the ground's chunks (a mesh each) and
+    // the kinds of scenery then hide what stands behind them before it is shaded.
+    groupNearest_.clear();
+    for (const DrawList::Item& it : out.solid) {
+        auto [at, fresh] = groupNearest_.try_emplace(GroupKey(it), it.dist2);
+        if (!fresh) at->second = std::min(at->second, it.dist2);
+    }
+    std::sort(out.solid.begin(), out.solid.end(), [this](const DrawList::Item& a, const DrawList::Item& b) {
         if (a.order != b.order) return a.order < b.order;
+        if (a.mesh != b.mesh || a.texture != b.texture) {
+            const float na = groupNearest_.at(GroupKey(a)), nb = groupNearest_.at(GroupKey(b));
+            if (na != nb) return na < nb;
+        }
         if (a.mesh != b.mesh) return a.mesh < b.mesh;
         if (a.texture != b.texture) return a.texture < b.texture;
         return a.dist2 < b.dist2;

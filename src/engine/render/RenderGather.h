@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 #include <glm/glm.hpp>
 
@@ -62,6 +63,10 @@ private:
     int MadeMeshIndex(const std::string& name, DrawList& out);
     int TextureIndex(const std::string& name, DrawList& out);
 
+    static int64_t GroupKey(const DrawList::Item& item) {
+        return (static_cast<int64_t>(item.order) << 42) ^ (static_cast<int64_t>(item.mesh) << 21) ^ (item.texture + 1);
+    }
+    std::unordered_map<int64_t, float> groupNearest_;  // per instanced draw, its nearest member's squared distance
     Frustum frustum_, shadowFrustum_;
     glm::vec3 eye_{0.0f};
     float fogDensity_ = 0.0f;
