@@ -27,10 +27,11 @@ void KeyShortcut::Update() {
                 !engine().ui().focus().overlayTookInput() && !engine().OverlayHoldsGame();
     bool held = (!key.empty() && in.GetKey(key)) || (!controllerButton.empty() && in.controllerButton(controllerButton));
     Button* button = gameObject().GetComponent<Button>();
-    bool usable = !button || (button->interactable && engine().ui().Reachable(*button));
     int64_t frame = engine().time().frameCount();
     std::string id = key + "|" + controllerButton;
-    if (down && usable && !(g_lastFrame == frame && g_lastKey == id)) {
+    // Whether the button could be clicked is asked only on a press: it looks through every canvas.
+    auto usable = [&] { return !button || (button->interactable && engine().ui().Reachable(*button)); };
+    if (down && !(g_lastFrame == frame && g_lastKey == id) && usable()) {
         g_lastFrame = frame;
         g_lastKey = id;
         for (auto& c : gameObject().components())
