@@ -462,8 +462,7 @@ GlRenderer::~GlRenderer() {
     if (warmVbo_) glDeleteBuffers(1, &warmVbo_);
     if (warmTexture_) glDeleteTextures(1, &warmTexture_);
     glDeleteVertexArrays(1, &emptyVao_);
-    if (keptFbo_) glDeleteFramebuffers(1, &keptFbo_);
-    if (keptColor_) glDeleteTextures(1, &keptColor_);
+    kept_.Free();
     for (GLuint p : {depthProgram_, rainProgram_, edgeProgram_}) glDeleteProgram(p);
     for (auto& mp : meshPrograms_)
         if (mp.id) glDeleteProgram(mp.id);
@@ -1117,8 +1116,8 @@ void GlRenderer::Render(Engine& engine) {
     // changed (a shaking button) is drawn anew, into the kept last frame.
     const bool keep = !stats_.worldHidden && cam && cam->redrawsPerSecond > 0.0f;
     UiRect changed;
-    const bool partial = keep && keptValid_ && world != 0 && world == shownWorld_ && keptW_ == width_ &&
-                         keptH_ == height_ && ui_->ChangedSinceLast(changed);
+    const bool partial = keep && keptValid_ && world != 0 && world == shownWorld_ && kept_.width() == width_ &&
+                         kept_.height() == height_ && ui_->ChangedSinceLast(changed);
     shownWorld_ = world;
     shownUi_ = ui_->signature();
     if (partial) {
@@ -1143,33 +1142,12 @@ void GlRenderer::Render(Engine& engine) {
 }
 
 void GlRenderer::KeepFrame() {
-    if (!keptFbo_) {
-        glGenFramebuffers(1, &keptFbo_);
-        glGenTextures(1, &keptColor_);
-    }
-    if (keptW_ != width_ || keptH_ != height_) {
-        glBindTexture(GL_TEXTURE_2D, keptColor_);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glBindFramebuffer(GL_FRAMEBUFFER, keptFbo_);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, keptColor_, 0);
-        keptW_ = width_;
-        keptH_ = height_;
-    }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    glReadBuffer(GL_BACK);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, keptFbo_);
-    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    kept_.Take(width_, height_);
     keptValid_ = true;
 }
 
 void GlRenderer::DropKeptFrame() {
-    if (keptFbo_) glDeleteFramebuffers(1, &keptFbo_);
-    if (keptColor_) glDeleteTextures(1, &keptColor_);
-    keptFbo_ = keptColor_ = 0;
-    keptW_ = keptH_ = 0;
+    kept_.Free();
     keptValid_ = false;
 }
 
@@ -1184,8 +1162,8 @@ void GlRenderer::RedrawChanged(const UiRect& changed) {
     if (x1 > x0 && y1 > y0) {
         stats_.redrawnPixels = static_cast<int64_t>(x1 - x0) * (y1 - y0);
         // GL counts rows from the bottom.
-        worldCache_.Restore(keptFbo_, x0, height_ - y1, x1, height_ - y0);
-        glBindFramebuffer(GL_FRAMEBUFFER, keptFbo_);
+        worldCache_.Restore(kept_.framebuffer(), x0, height_ - y1, x1, height_ - y0);
+        glBindFramebuffer(GL_FRAMEBUFFER, kept_.framebuffer());
         glViewport(0, 0, width_, height_);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
@@ -1193,7 +1171,7 @@ void GlRenderer::RedrawChanged(const UiRect& changed) {
         stats_.drawCalls += ui_->drawCalls();
         stats_.uiQuads = ui_->quadCount();
     }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, keptFbo_);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, kept_.framebuffer());
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glDrawBuffer(GL_BACK);
     glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -1205,7 +1183,8 @@ int64_t GlRenderer::TargetBytes() const {
     const int64_t pixels = static_cast<int64_t>(width_) * height_;
     return (msaaFbo_ ? pixels * msaaSamples_ * 8 : 0) + (postFbo_ ? pixels * 8 : 0) +
            (shadowFbo_ ? static_cast<int64_t>(shadowSize_) * shadowSize_ * 4 : 0) +
-           (warmFbo_ ? 24 * 12 * 8 * std::max(warmSamples_, 1) : 0) + (warmShadowFbo_ ? 16 * 16 * 4 : 0) + (keptFbo_ ? static_cast<int64_t>(keptW_) * keptH_ * 4 : 0);
+           (warmFbo_ ? 24 * 12 * 8 * std::max(warmSamples_, 1) : 0) + (warmShadowFbo_ ? 16 * 16 * 4 : 0) +
+           static_cast<int64_t>(kept_.width()) * kept_.height() * 4;
 }
 
 void GlRenderer::RenderUi() {

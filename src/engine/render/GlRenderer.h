@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/render/DrawList.h"
+#include "engine/render/GlUtil.h"
 #include "engine/render/MeshData.h"
 #include "engine/render/ParticlePass.h"
 #include "engine/render/RenderGather.h"
@@ -235,8 +236,7 @@ private:
     GLuint warmFbo_ = 0, warmColor_ = 0, warmDepth_ = 0, warmShadowFbo_ = 0, warmShadowTex_ = 0;
     int warmSamples_ = -1;
 
-    GLuint keptFbo_ = 0, keptColor_ = 0;
-    int keptW_ = 0, keptH_ = 0;
+    gl::WindowCopy kept_;
     bool keptValid_ = false;
     std::unique_ptr<UiPainter> ui_;
     WorldCache worldCache_;

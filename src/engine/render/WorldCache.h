@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/render/GlApi.h"
+#include "engine/render/GlUtil.h"
 
 namespace sky {
 
@@ -29,8 +30,8 @@ public:
     double drawnAt() const { return drawnAt_; }  // when the kept picture was drawn
 
 private:
-    GLuint fbo_ = 0, color_ = 0;
-    int width_ = 0, height_ = 0, quality_ = -1;
+    gl::WindowCopy copy_;
+    int quality_ = -1;
     const Camera* camera_ = nullptr;
     double drawnAt_ = 0.0;
 };
