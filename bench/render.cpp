@@ -5,9 +5,11 @@
 // bus's effects switched off, for what they cost, and the heavy case of the effects: braking and
 // sliding in the rain, with smoke, spray and skid marks all at once.
 // Run under a display:
-//     xvfb-run -a -s "-screen 0 1920x1080x24" bench_render [frames] [quality|all] [scene] [runs]
+//     xvfb-run -a -s "-screen 0 1920x1080x24" bench_render [frames] [quality|all] [scene] [runs] [scale]
 // where scene is one of the cases below or any level as levelN, and runs repeats each case from a
-// fresh start, printing the spread of its median and p99 across the runs.
+// fresh start, printing the spread of its median and p99 across the runs. scale is the share of
+// the window's resolution the world is drawn at (0.5..1, default 1), or auto as the game plays:
+// lowered while frames run over their budget; the "world %" column is the median drawn.
 // and on two cores with `taskset -c 0,1` in front. Each timed frame is the engine's frame plus
 // glFinish, so the figure is the real cost of drawing, not the time to queue its commands;
 // showing the frame and the 60 fps cap come after the clock stops. SKYBUS_BENCH_SHOT=dir saves a
@@ -155,6 +157,7 @@ int main(int argc, char** argv) {
     const int onlyQuality = argc > 2 && std::string(argv[2]) != "all" ? std::clamp(std::atoi(argv[2]), 0, 2) : -1;
     const std::string onlyScene = argc > 3 ? argv[3] : "";
     const int runs = argc > 4 ? std::max(1, std::atoi(argv[4])) : 1;
+    const float worldScale = argc > 5 ? (std::string(argv[5]) == "auto" ? 0.0f : static_cast<float>(std::atof(argv[5]))) : 1.0f;
     SetLogQuiet(true);
 
     // Up to speed on the straight, then the hand brake and full lock held through the frames.
@@ -178,8 +181,8 @@ int main(int argc, char** argv) {
         const bool listed = std::any_of(cases.begin(), cases.end(), [&](const Case& c) { return c.name == onlyScene; });
         if (n >= 1 && n <= 20 && !listed) cases.push_back({onlyScene, ToLevel(n), true});
     }
-    std::printf("%-14s %7s %9s %8s %8s %8s %7s %7s %7s %8s %8s %8s %12s %9s\n", "scene", "quality", "median ms", "p99 ms", "max ms",
-                "cpu ms", "submit", "draws", "meshes", "lit", "shadowed", "peak MB", "sky c/p/s", "fx p/skid");
+    std::printf("%-14s %7s %9s %8s %8s %8s %7s %7s %7s %8s %8s %8s %12s %9s %8s\n", "scene", "quality", "median ms", "p99 ms", "max ms",
+                "cpu ms", "submit", "draws", "meshes", "lit", "shadowed", "peak MB", "sky c/p/s", "fx p/skid", "world %");
     int over = 0;
     // Per case and quality, each run's median and p99, for the spread across runs.
     std::map<std::string, std::pair<std::vector<double>, std::vector<double>>> spread;
@@ -195,6 +198,7 @@ int main(int argc, char** argv) {
         SessionOptions so;
         so.headless = false;
         so.dataDir = data;
+        so.worldScale = worldScale;
         if (const char* shot = std::getenv("SKYBUS_BENCH_SHOT")) so.screenshotDir = shot;
         GameSession session(so);
         if (!session.ok()) {
@@ -223,7 +227,7 @@ int main(int argc, char** argv) {
         for (int q = 0; q <= 2; ++q) {
             if (onlyQuality >= 0 && q != onlyQuality) continue;
             engine.screen().SetQualityLevel(q);
-            std::vector<double> ms, cpu, submit;
+            std::vector<double> ms, cpu, submit, drawnShare;
             int maxParticles = 0, maxSkid = 0;  // the most drawn in one frame
             for (int i = 0; i < frames + 20; ++i) {
                 session.frontend().PumpEvents();
@@ -237,6 +241,7 @@ int main(int argc, char** argv) {
                 session.frontend().Present();
                 if (i < 20) continue;  // shaders built, targets made
                 maxParticles = std::max(maxParticles, gl->stats().particles);
+                drawnShare.push_back(100.0 * gl->stats().worldWidth / std::max(1, gl->viewportSize().x));
                 maxSkid = std::max(maxSkid, gl->stats().skidSegments);
                 ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
                 cpu.push_back(c1 - c0);
@@ -258,9 +263,10 @@ int main(int argc, char** argv) {
             const std::string skyCells = std::to_string(st.skyCovered) + "/" + std::to_string(st.skyPlain) + "/" +
                                          std::to_string(st.skySun);
             const std::string fx = std::to_string(maxParticles) + "/" + std::to_string(maxSkid);
-            std::printf("%-14s %7d %9.2f %8.2f %8.2f %8.2f %7.2f %7d %7d %8d %8d %8.1f %12s %9s\n", c.name.c_str(), q, Percentile(ms, 0.5),
+            std::printf("%-14s %7d %9.2f %8.2f %8.2f %8.2f %7.2f %7d %7d %8d %8d %8.1f %12s %9s %8.0f\n", c.name.c_str(), q, Percentile(ms, 0.5),
                         p99, Percentile(ms, 1.0), Percentile(cpu, 0.5), Percentile(submit, 0.5), st.drawCalls,
-                        st.meshInstances, st.spotLitMeshes, st.shadowReceivers, PeakMb(), skyCells.c_str(), fx.c_str());
+                        st.meshInstances, st.spotLitMeshes, st.shadowReceivers, PeakMb(), skyCells.c_str(), fx.c_str(),
+                        Percentile(drawnShare, 0.5));
             if (std::getenv("SKYBUS_BENCH_BREAKDOWN")) PrintBreakdown(engine);
             if (std::getenv("SKYBUS_BENCH_SHOT")) {
                 session.frontend().Screenshot("bench-" + std::string(c.name) + "-q" + std::to_string(q) + ".png");

@@ -21,6 +21,8 @@ const char* UsageText() {
            "  --clock ISO-DATE-TIME   start the device clock there (e.g. 2026-12-24T09:00:00+01:00)\n"
            "  --assets DIR            the game's assets folder\n"
            "  --scene NAME            the first scene (default Loading)\n"
+           "  --world-scale S         draw the world at S (0.5..1) of the window's resolution, or\n"
+           "                          auto (the default): lower while frames run slow\n"
            "  --version               print the version\n"
            "  --help                  this text\n";
 }
@@ -81,6 +83,12 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::string* 
         } else if (a == "--ad-latency-ms") {
             if (!number(n, 0, 60000) || n != std::floor(n)) return fail("--ad-latency-ms needs whole milliseconds (0..60000)");
             cl.adLatencyMs = static_cast<int>(n);
+        } else if (a == "--world-scale") {
+            std::string v;
+            if (!value(v)) return fail("--world-scale needs auto or a number from 0.5 to 1");
+            if (v == "auto") cl.worldScale = 0.0f;
+            else if (ParseNumber(v, n) && n >= 0.5 && n <= 1.0) cl.worldScale = static_cast<float>(n);
+            else return fail("--world-scale needs auto or a number from 0.5 to 1");
         } else if (a == "--ad-video-seconds") {
             if (!number(n, 0.1, 600)) return fail("--ad-video-seconds needs seconds (0.1..600)");
             cl.adVideoSeconds = n;

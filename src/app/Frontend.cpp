@@ -33,9 +33,10 @@ public:
         engine_.audio().CloseDevice();
         window_.Close();
     }
-    bool Open(const std::filesystem::path& shots, std::string* error) {
+    bool Open(const std::filesystem::path& shots, float worldScale, std::string* error) {
         WindowOptions wo;
         wo.screenshotDir = shots;
+        wo.worldScale = worldScale;
         if (!window_.Open(engine_, error, wo)) return false;
         // Off the start's path; no device is a log line and silent play.
         engine_.audio().OpenDeviceAsync();
@@ -59,11 +60,11 @@ void PrepareFrontend(bool headless) {
 }
 
 std::unique_ptr<Frontend> CreateFrontend(Engine& engine, bool headless, const std::filesystem::path& screenshotDir,
-                                         std::string* error) {
+                                         float worldScale, std::string* error) {
     InstallDesktopPlatform(engine);
     if (headless) return std::make_unique<HeadlessFrontend>(engine);
     auto w = std::make_unique<WindowFrontend>(engine);
-    if (!w->Open(screenshotDir, error)) return nullptr;
+    if (!w->Open(screenshotDir, worldScale, error)) return nullptr;
     return w;
 }
 

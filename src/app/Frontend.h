@@ -28,7 +28,8 @@ public:
 // for a headless frontend.
 void PrepareFrontend(bool headless);
 
+// `worldScale`: the share of the window's resolution the world is drawn at, 0 for automatic.
 std::unique_ptr<Frontend> CreateFrontend(Engine& engine, bool headless, const std::filesystem::path& screenshotDir,
-                                         std::string* error);
+                                         float worldScale, std::string* error);
 
 }  // namespace sky

@@ -63,6 +63,7 @@ int RunGame(int argc, char** argv) {
     so.ads.videoSeconds = cl->adVideoSeconds;
     so.clock = cl->clock;
     so.screenshotDir = cl->screenshotDir;
+    so.worldScale = cl->worldScale;
     GameSession session(so);
     if (!session.ok()) {
         std::fprintf(stderr, "skybus: %s\n", session.error().c_str());

@@ -99,7 +99,7 @@ GameSession::GameSession(SessionOptions options) : options_(std::move(options)) 
     ads::MobileAds::AttachOverlays(*engine_);
 
     auto shots = options_.screenshotDir.empty() ? dataDir_ / "screenshots" : options_.screenshotDir;
-    frontend_ = CreateFrontend(*engine_, options_.headless, shots, &error_);
+    frontend_ = CreateFrontend(*engine_, options_.headless, shots, options_.worldScale, &error_);
     auto store = storeOpening.get();
     if (!store) {
         error_ = storeError;

@@ -160,6 +160,7 @@ bool DesktopWindow::Open(Engine& engine, std::string* error, const WindowOptions
     std::string why;
     if (!renderer_->Init(&why)) return fail("renderer: " + why);
     RefreshSize();
+    renderer_->SetWorldScale(options.worldScale);
     engine.SetRenderer(renderer_.get());
 
     Log(std::string("window open: ") + reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ", " +
@@ -237,6 +238,7 @@ void DesktopWindow::SetPaused(bool paused) {
 }
 
 double DesktopWindow::PumpEvents() {
+    frameStart_ = std::chrono::steady_clock::now();  // a frame begins with its events
     if (controllersPending_ && firstFrameMs_ >= 0.0) {
         // Controllers are a bonus, and finding them takes a device scan the first frame need not
         // wait for; those already plugged in arrive as connection events all the same.
@@ -386,7 +388,15 @@ void DesktopWindow::HandleEvent(const SDL_Event& e) {
 void DesktopWindow::Present() {
     if (!window_) return;
     // An unchanged frame was not drawn: the window keeps showing the last one.
+    // From its events to the frame on screen: what this frame cost. A swap that
+    // waits for the display's refresh would count the wait, so with vsync the frame ends before it.
+    auto reportCost = [&] {
+        if (renderer_ && frameStart_ != std::chrono::steady_clock::time_point{})
+            renderer_->ReportFrameTime(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart_).count());
+    };
+    if (vsync_) reportCost();
     if (!renderer_ || renderer_->frameChanged() || firstFrameMs_ < 0.0) SDL_GL_SwapWindow(window_);
+    if (!vsync_) reportCost();
     if (firstFrameMs_ < 0.0) {
         firstFrameMs_ = MillisecondsSinceProcessStart();
         char line[96];

@@ -26,6 +26,7 @@ struct WindowOptions {
     bool vsync = true;
     bool hidden = false;             // tests and benchmarks that only read pixels back
     std::filesystem::path screenshotDir;  // empty: <data folder>/screenshots
+    float worldScale = 1.0f;  // of the window's resolution the world is drawn at; 0: automatic
 };
 
 // The desktop shell: one SDL2 window with an OpenGL 3.3 core context, the GlRenderer installed
@@ -141,6 +142,7 @@ private:
     double capFps_ = 60.0;
     std::chrono::steady_clock::time_point lastPump_{};
     std::chrono::steady_clock::time_point nextFrame_{};
+    std::chrono::steady_clock::time_point frameStart_{};  // when the frame being made began (PumpEvents)
     bool firstPump_ = true;
     double firstFrameMs_ = -1.0;
     // The GL driver's shader compiler frees most of what it takes once a build is over; the free

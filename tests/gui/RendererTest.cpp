@@ -350,6 +350,55 @@ TEST_F(RendererTest, TheEdgeFilterSmoothsOnlyEdges) {
         EXPECT_LT(glm::length(sharp.Around(flat, 3) - smooth.Around(flat, 3)), 2.0f) << "a flat area changed";
 }
 
+// Drawn at half the window's resolution, the world keeps its place in the picture and its target
+// shrinks to a quarter, at both qualities that scale; the 2D layer over it stays as sharp as ever.
+// Slow frames reported to the automatic scale take the world's resolution down.
+TEST_F(RendererTest, TheWorldAtALowerResolutionKeepsItsPlaceAndTheUiStaysSharp) {
+    GlRenderer& r = *window.renderer();
+    const glm::ivec2 size = window.drawableSize();
+    const glm::ivec2 half((size.x + 1) / 2, (size.y + 1) / 2);
+    r.SetWorldScale(0.5f);
+    for (int q : {0, 1}) {
+        SCOPED_TRACE("quality " + std::to_string(q));
+        engine->screen().SetQualityLevel(q);
+        for (int i = 0; i < 10; ++i) engine->Frame(1.0 / 60.0);
+        Picture pic = Capture("half-resolution-q" + std::to_string(q));
+        ASSERT_EQ(glm::ivec2(pic.w, pic.h), size);
+        EXPECT_EQ(glm::ivec2(r.stats().worldWidth, r.stats().worldHeight), half);
+        const int64_t shadow = q == 1 ? 1024 * 1024 * 4 : 0;
+        EXPECT_EQ(r.stats().targetBytes, static_cast<int64_t>(half.x) * half.y * 8 + shadow);
+        const glm::vec3 boxFace = pic.Around(Project({0, 1, -1}), 3);
+        EXPECT_GT(boxFace.r, 1.8f * boxFace.g) << "box not red at its projected centre";
+        const glm::vec3 sky = pic.Around({pic.w * 0.5f, pic.h * 0.12f}, 3);
+        EXPECT_GT(sky.b, sky.r + 20) << "sky not blue above the box";
+        // Across the blue panel's left edge, from the world to the panel's blue, in at most two
+        // pixels: the panel was not drawn at the world's resolution and scaled up.
+        const glm::vec2 edge = CanvasPoint({40, 1080 - 40 - 75});
+        const int y = static_cast<int>(edge.y), x0 = static_cast<int>(edge.x);
+        const glm::vec3 beside = pic.At(x0 - 5, y);  // the world left of the panel, locally flat
+        int between = 0;
+        for (int x = x0 - 4; x <= x0 + 4; ++x) {
+            const glm::vec3 c = pic.At(x, y);
+            const bool panel = c.b > 245 && c.r < 10 && c.g < 10;
+            const bool world = glm::length(c - beside) < 12.0f;
+            if (!panel && !world) ++between;
+        }
+        EXPECT_LE(between, 2) << "the 2D layer is blurred";
+        EXPECT_GT(pic.At(x0 + 3, y).b, 245);
+    }
+
+    r.SetWorldScale(0.0f);  // automatic
+    engine->screen().SetQualityLevel(1);
+    for (int i = 0; i < 3 * ResolutionScale::kRun; ++i) {
+        engine->Frame(1.0 / 60.0);
+        r.ReportFrameTime(4.0 * r.resolution().budget());
+    }
+    engine->Frame(1.0 / 60.0);
+    EXPECT_EQ(r.stats().worldWidth, static_cast<int>(std::lround(size.x * ResolutionScale::kMin)))
+        << "frames four times over budget leave the world at full resolution";
+    r.SetWorldScale(1.0f);
+}
+
 // The world's render targets are sized by the quality level and the window, made when a world is
 // drawn, and given back when a full-screen page has hidden it for a while; the page alone,
 // building the next scene's shaders, holds none of them.

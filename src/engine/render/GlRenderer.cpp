@@ -298,7 +298,9 @@ void main() { oColor = vec4(uColor, 0.45 * vFade); }
 // Edge smoothing after the picture is drawn (quality 1): where the luma changes sharply, blend
 // along the edge's direction, found from the four diagonal neighbours; flat areas keep their pixel.
 // Two bilinear taps along the edge, and two more further out unless they step past the local
-// range of luma (which would blur across a line rather than along it).
+// range of luma (which would blur across a line rather than along it). The source may be smaller
+// than the window (the world drawn at a lower resolution): its texels are what the taps step by,
+// and the bilinear reads scale it up.
 const char* kEdgeVs = R"(#version 330 core
 uniform float uScale;  // 0 collapses the triangle: built and not drawn
 void main() {
@@ -309,11 +311,12 @@ void main() {
 
 const char* kEdgeFs = R"(#version 330 core
 uniform sampler2D uScene;
-uniform vec2 uTexel;
+uniform vec2 uTexel;     // of the source
+uniform vec2 uInvOut;    // one over the size drawn into
 out vec4 oColor;
 float Luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 void main() {
-    vec2 uv = gl_FragCoord.xy * uTexel;
+    vec2 uv = gl_FragCoord.xy * uInvOut;
     vec3 m = texture(uScene, uv).rgb;
     // Each diagonal tap halfway between texels averages four of them.
     float nw = Luma(texture(uScene, uv + vec2(-0.5, 0.5) * uTexel).rgb);
@@ -471,7 +474,7 @@ GlRenderer::~GlRenderer() {
 }
 
 void GlRenderer::ReleaseTargets() {
-    EnsureTargets(0, 0, false);
+    EnsureTargets(0, 0, false, {0, 0});
 }
 
 FontAtlas& GlRenderer::font() { return ui_->font(); }
@@ -578,7 +581,7 @@ void FreeShadowMap(GLuint& fbo, GLuint& tex) {
 
 }  // namespace
 
-void GlRenderer::EnsureTargets(int samples, int shadowSize, bool post) {
+void GlRenderer::EnsureTargets(int samples, int shadowSize, bool post, glm::ivec2 worldSize) {
     samples = std::min(samples, maxSamples_);
     // Targets of a level no longer in use go, so switching down really gives the memory back.
     if (samples == 0 && msaaFbo_) {
@@ -604,13 +607,13 @@ void GlRenderer::EnsureTargets(int samples, int shadowSize, bool post) {
         msaaH_ = height_;
     }
     msaaSamples_ = samples;
-    if (post && samples == 0 && (postW_ != width_ || postH_ != height_)) {
-        if (!AllocateTarget(postFbo_, postColor_, postDepth_, width_, height_, 0)) {
-            Log("edge-smoothing target unavailable; drawing without it");
+    if (post && samples == 0 && (postW_ != worldSize.x || postH_ != worldSize.y)) {
+        if (!AllocateTarget(postFbo_, postColor_, postDepth_, worldSize.x, worldSize.y, 0)) {
+            Log("offscreen world target unavailable; drawing into the window");
             FreeTarget(postFbo_, postColor_, postDepth_);
         }
-        postW_ = width_;
-        postH_ = height_;
+        postW_ = worldSize.x;
+        postH_ = worldSize.y;
     }
     if (shadowSize > 0 && shadowSize != shadowSize_) {
         AllocateShadowMap(shadowFbo_, shadowTex_, shadowSize);
@@ -792,6 +795,10 @@ void GlRenderer::ResolveResources(Engine& engine, const DrawList& list) {
 void GlRenderer::DrawWorld(Engine& engine, const DrawList& list, int quality) {
     ResolveResources(engine, list);
     const Quality look = QualityOf(quality);
+    if (quality != scaledQuality_) {
+        resolution_.Restart();
+        scaledQuality_ = quality;
+    }
     const bool shadows = list.shadows;
     const int shadowSize = list.shadowSize;
     const SkyLook& skyDef = list.sky;
@@ -807,11 +814,19 @@ void GlRenderer::DrawWorld(Engine& engine, const DrawList& list, int quality) {
     const size_t casterBase = list.solid.size() + list.seeThrough.size();
 
     // ---- shadow pass -------------------------------------------------------------------------
-    EnsureTargets(look.samples, shadows ? shadowSize : 0, look.edgeFilter && edgeFilterOn && edgeProgram_);
+    // Multisampling draws every pixel; otherwise the world may be drawn at a lower resolution.
+    const bool smoothEdges = look.edgeFilter && edgeFilterOn && edgeProgram_;
+    const float scale = look.samples > 0 ? 1.0f : resolution_.scale();
+    const glm::ivec2 worldSize(std::max(1, static_cast<int>(std::lround(width_ * scale))),
+                               std::max(1, static_cast<int>(std::lround(height_ * scale))));
+    EnsureTargets(look.samples, shadows ? shadowSize : 0, smoothEdges || Offscreen(look), worldSize);
     stats_.shadowMapSize = shadows ? shadowSize : 0;
     stats_.samples = msaaSamples_;
     const bool post = msaaSamples_ == 0 && postFbo_;
-    stats_.edgeFilter = post;
+    stats_.edgeFilter = post && smoothEdges;
+    const glm::ivec2 drawn = post ? glm::ivec2(postW_, postH_) : glm::ivec2(width_, height_);
+    stats_.worldWidth = drawn.x;
+    stats_.worldHeight = drawn.y;
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
@@ -842,7 +857,7 @@ void GlRenderer::DrawWorld(Engine& engine, const DrawList& list, int quality) {
     // ---- main pass ---------------------------------------------------------------------------
     const bool composite = msaaSamples_ > 0;
     glBindFramebuffer(GL_FRAMEBUFFER, composite ? msaaFbo_ : post ? postFbo_ : 0);
-    glViewport(0, 0, width_, height_);
+    glViewport(0, 0, drawn.x, drawn.y);
     if (composite) glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     else glClearColor(skyDef.horizon.r, skyDef.horizon.g, skyDef.horizon.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -934,13 +949,20 @@ void GlRenderer::DrawWorld(Engine& engine, const DrawList& list, int quality) {
         countSky();
         glEnable(GL_DEPTH_TEST);
     }
-    if (post) {
+    if (post && stats_.edgeFilter) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, width_, height_);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
-        DrawEdgeFilter(postColor_, width_, height_, 1.0f);
+        DrawEdgeFilter(postColor_, postW_, postH_, 1.0f);
         glEnable(GL_DEPTH_TEST);
+    } else if (post) {
+        // Scaled up as it is, filtered.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, postFbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, postW_, postH_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
+                          postW_ == width_ && postH_ == height_ ? GL_NEAREST : GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
     glBindVertexArray(0);
 }
@@ -951,6 +973,7 @@ void GlRenderer::DrawEdgeFilter(GLuint source, int width, int height, float scal
     glBindTexture(GL_TEXTURE_2D, source);
     glUniform1i(gl::Uniform(edgeProgram_, "uScene"), 0);
     glUniform2f(gl::Uniform(edgeProgram_, "uTexel"), 1.0f / static_cast<float>(width), 1.0f / static_cast<float>(height));
+    glUniform2f(gl::Uniform(edgeProgram_, "uInvOut"), 1.0f / static_cast<float>(width_), 1.0f / static_cast<float>(height_));
     glUniform1f(gl::Uniform(edgeProgram_, "uScale"), scale);
     glBindVertexArray(emptyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
@@ -994,7 +1017,7 @@ void GlRenderer::QueueWarmUp(Engine& engine, int quality) {
 
 void GlRenderer::EnsureWarmTargets(const Quality& look) {
     const int samples = std::min(look.samples, maxSamples_);
-    if (samples > 0 || look.edgeFilter) {
+    if (samples > 0 || look.edgeFilter || Offscreen(look)) {
         // Sizes that are not powers of two, like a window's: the driver's code for sampling the
         // edge filter's source depends on that.
         if (!warmFbo_ || warmSamples_ != samples) AllocateTarget(warmFbo_, warmColor_, warmDepth_, 24, 12, samples);
@@ -1029,7 +1052,7 @@ void GlRenderer::WarmUpSome(int quality) {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
         ApplySampling(warmTexture_);
     }
-    const bool offscreen = std::min(look.samples, maxSamples_) > 0 || look.edgeFilter;
+    const bool offscreen = std::min(look.samples, maxSamples_) > 0 || look.edgeFilter || Offscreen(look);
     glBindFramebuffer(GL_FRAMEBUFFER, offscreen ? warmFbo_ : 0);
     glViewport(0, 0, offscreen ? 24 : width_, offscreen ? 12 : height_);
     glEnable(GL_DEPTH_TEST);
@@ -1077,6 +1100,7 @@ void GlRenderer::Render(Engine& engine) {
     rendered_ = true;
     const FrameStats previous = stats_;
     stats_ = {};
+    drewWorld_ = false;
     const int quality = std::clamp(engine.screen().qualityLevel(), 0, 2);
     if (engine.activeSceneName() != warmScene_ || quality != warmQuality_) QueueWarmUp(engine, quality);
     if (!warmQueue_.empty()) WarmUpSome(quality);
@@ -1128,6 +1152,8 @@ void GlRenderer::Render(Engine& engine) {
                 worldCache_.Restore();
             } else {
                 RenderWorld(engine, quality);
+                // Frames that also built shaders are slow for a reason of their own.
+                drewWorld_ = warmQueue_.empty();
                 worldCache_.Store(cam, width_, height_, quality, now);
                 // The window now shows the kept picture's world.
                 if (keep) shownWorld_ = 2 + static_cast<uint64_t>(worldCache_.drawnAt() * 1e6);
@@ -1139,6 +1165,10 @@ void GlRenderer::Render(Engine& engine) {
     }
     CaptureIfRequested();
     stats_.targetBytes = TargetBytes();
+}
+
+void GlRenderer::ReportFrameTime(double ms) {
+    if (drewWorld_ && stats_.samples == 0) resolution_.Report(ms);
 }
 
 void GlRenderer::KeepFrame() {
@@ -1181,7 +1211,7 @@ void GlRenderer::RedrawChanged(const UiRect& changed) {
 int64_t GlRenderer::TargetBytes() const {
     // Colour and depth, 4 bytes each per sample; the shadow map 4 bytes a texel.
     const int64_t pixels = static_cast<int64_t>(width_) * height_;
-    return (msaaFbo_ ? pixels * msaaSamples_ * 8 : 0) + (postFbo_ ? pixels * 8 : 0) +
+    return (msaaFbo_ ? pixels * msaaSamples_ * 8 : 0) + (postFbo_ ? static_cast<int64_t>(postW_) * postH_ * 8 : 0) +
            (shadowFbo_ ? static_cast<int64_t>(shadowSize_) * shadowSize_ * 4 : 0) +
            (warmFbo_ ? 24 * 12 * 8 * std::max(warmSamples_, 1) : 0) + (warmShadowFbo_ ? 16 * 16 * 4 : 0) +
            static_cast<int64_t>(kept_.width()) * kept_.height() * 4;

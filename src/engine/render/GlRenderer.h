@@ -15,6 +15,7 @@
 #include "engine/render/ParticlePass.h"
 #include "engine/render/RenderGather.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/ResolutionScale.h"
 #include "engine/render/ScreenshotWriter.h"
 #include "engine/render/SkyMaterial.h"
 #include "engine/render/SkyPass.h"
@@ -88,6 +89,7 @@ public:
         bool unchanged = false;    // the window already showed this frame: nothing drawn (the rest is the last drawn frame's)
         bool partial = false;      // only the changed part of the 2D layer was drawn, over the kept last frame
         int64_t redrawnPixels = 0; // of a partial frame
+        int worldWidth = 0, worldHeight = 0;  // the resolution the world was drawn at this frame
     };
     const FrameStats& stats() const { return stats_; }
     // False when the last Render drew nothing because the window already shows that picture:
@@ -98,6 +100,13 @@ public:
     SkyPass& skyPass() { return sky_; }
     // Quality 1 smooths the world's edges after drawing it; off, its stairs show (for comparison).
     bool edgeFilterOn = true;
+    // The share of the window's resolution the world is drawn at without multisampling (see
+    // ResolutionScale): fixed in [0.5, 1], or 0 for automatic. The 2D layer is always sharp.
+    void SetWorldScale(float scale) { resolution_.Set(scale); }
+    ResolutionScale& resolution() { return resolution_; }
+    // How long the last frame took from its start to being shown, for automatic scaling; only
+    // frames that drew the world anew count.
+    void ReportFrameTime(double ms);
     FontAtlas& font();
 
 private:
@@ -147,7 +156,11 @@ private:
     static Quality QualityOf(int quality);
 
     // Allocates the world's targets for the window's size (and frees those not asked for).
-    void EnsureTargets(int samples, int shadowSize, bool post);
+    // `post`: the world is drawn into a target of `worldSize` and then into the window.
+    void EnsureTargets(int samples, int shadowSize, bool post, glm::ivec2 worldSize);
+    // Without multisampling or the edge filter, the world still goes through a target of its own
+    // when its resolution may change, so that the shaders built ahead are those it draws with.
+    bool Offscreen(const Quality& look) const { return look.samples == 0 && (resolution_.automatic() || resolution_.scale() < 1.0f); }
     void ReleaseTargets();
     int64_t TargetBytes() const;
     void EnsureWarmTargets(const Quality& look);
@@ -243,6 +256,9 @@ private:
     ScreenshotWriter writer_;
     std::vector<std::filesystem::path> pendingShots_;
     FrameStats stats_;
+    ResolutionScale resolution_;
+    int scaledQuality_ = -1;
+    bool drewWorld_ = false;  // the last frame drew the world anew (see ReportFrameTime)  // the quality level the scale's frames were drawn at
     bool frameChanged_ = true;
     uint64_t shownWorld_ = 0, shownUi_ = 0;  // what the window shows (see Render)
 };
