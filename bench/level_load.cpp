@@ -4,6 +4,7 @@
 // Headless, one fresh process per run so each run starts cold and the memory high-water mark
 // belongs to that run alone:
 //     bench_level_load [runs] [level]        (defaults: 9 runs, level 1)
+// Runs 0 makes one run in this very process, for a heap profiler that does not follow a fork.
 // Printed: min/median/max of the time to the first driven frame, of the process's peak resident
 // memory (VmHWM) and of what the driving scene added to the menu's resident memory.
 #include <algorithm>
@@ -81,8 +82,9 @@ void Line(const char* what, std::vector<T> v, const char* unit, double scale) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    const int runs = argc > 1 ? std::max(0, std::atoi(argv[1])) : 9;
     const int level = argc > 2 ? std::clamp(std::atoi(argv[2]), 1, 20) : 1;
+    if (runs == 0) return RunOnce(level, stdout);
     std::vector<Sample> samples;
     for (int i = 0; i < runs; ++i) {
         int fds[2];

@@ -683,7 +683,7 @@ def home_stage():
                              "lookHeight": -3.5, "degreesPerSecond": 2, "angle": 215}]),
         node("Ground", [{"type": "MeshRenderer", "mesh": "plane", "pattern": "grass", "color": "#5E8C3A",
                          "castShadows": False}], position=[0, 0, 0], scale=[1400, 1, 1400]),
-        node("Track", [{"type": "LevelRoad", "track": {"start": t.start, "pieces": t.pieces}}]),
+        node("Track", [{"type": "LevelRoad", "track": {"start": t.start, "pieces": t.pieces}, "drivable": False}]),
         node("Parked", [], buses, position=parked, rotation=[0, heading, 0]),
     ], position=HOME_STAGE_AT)
 

@@ -50,7 +50,8 @@ void LevelRoad::Reflect(TypeBuilder<LevelRoad>& t) {
         .Custom(
             "lanes", "list of [piece, offset]", [](LevelRoad& r, const Json& j, LoadContext&) { LoadMarks(r.lanes, j); },
             [](LevelRoad& d, const LevelRoad& s, const CloneMap&) { d.lanes = s.lanes; })
-        .Field("driveFrom", &LevelRoad::driveFrom);
+        .Field("driveFrom", &LevelRoad::driveFrom)
+        .Field("drivable", &LevelRoad::drivable);
 }
 
 float LevelRoad::PieceStart(size_t i) const {
@@ -101,7 +102,7 @@ void LevelRoad::Lay(const GroundHeight& ground) {
     engine.meshes().RemoveWithPrefix(std::string(kMeshPrefix) + "/");
     // The asphalt and concrete are made with the land; a road laid without one makes them itself.
     if (!engine.textures().Find("tex/asphalt")) ProceduralTextures::AddAll(engine.textures());
-    PlaceRoads(engine, kMeshPrefix, Strips(), ground, {}, 150.0f, "Road", &gameObject());
+    PlaceRoads(engine, kMeshPrefix, Strips(), ground, {}, 150.0f, "Road", &gameObject(), drivable);
 }
 
 void LevelRoad::OnDestroy() {

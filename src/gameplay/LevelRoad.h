@@ -31,6 +31,9 @@ public:
     // The piece where the autopilot's line begins: the road before it is only there to be backed
     // onto, and a line that began there would count it as progress.
     int driveFrom = 0;
+    // False for a road that is only looked at (the main menu's backdrop): nothing drives on it, so
+    // it gets no collision mesh.
+    bool drivable = true;
 
     static constexpr const char* kMeshPrefix = "level/road";
 

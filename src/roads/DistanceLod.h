@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -6,6 +8,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
+#include "engine/render/MeshData.h"
 
 namespace sky {
 
@@ -17,15 +20,34 @@ class MeshRenderer;
 // where a few pixels show it, fewer triangles do. Without a camera everything keeps its full mesh.
 class DistanceLod : public Component {
 public:
+    // Makes an entry's mesh of that level (an index into its `meshes`).
+    using MeshMaker = std::function<MeshData(size_t level)>;
+
     // `meshes` from the fullest to the lightest; `from[k]` is the distance (metres, from the eye to
-    // the sphere around the thing) from which meshes[k + 1] is drawn, increasing.
+    // the sphere around the thing) from which meshes[k + 1] is drawn, increasing. With a `make`,
+    // the meshes are not in the engine's library yet: each is made when the eye comes near enough
+    // to need it soon (a few a frame, ahead of the switch), at once if it is needed now, and
+    // dropped again once the eye is well away from where it would be drawn, so only the levels
+    // around the eye take memory.
     void Add(MeshRenderer& renderer, glm::vec3 centre, float radius, std::vector<std::string> meshes,
-             std::vector<float> from);
+             std::vector<float> from, MeshMaker make = {});
     // Shows each renderer the mesh for an eye at `eye`.
     void Apply(glm::vec3 eye);
+    // What LateUpdate does: Apply for the main camera; without one each keeps what it shows (at
+    // first the full mesh), made if it was not.
+    void Refresh();
     size_t size() const { return entries_.size(); }
+    // How many meshes of the entries that make their own are in the library now.
+    size_t madeCount() const;
 
     void LateUpdate() override;
+    void OnDestroy() override;
+
+    // Metres ahead of a switch from which the mesh on its other side is made, and metres beyond
+    // which a mesh not shown is dropped; made meshes a frame may take ahead of need.
+    static constexpr float kMakeAhead = 50.0f;
+    static constexpr float kDropBeyond = 70.0f;
+    static constexpr int kMakesPerFrame = 6;
 
 private:
     struct Entry {
@@ -35,7 +57,15 @@ private:
         std::vector<std::string> meshes;
         std::vector<float> from;
         size_t shown = 0;
+        MeshMaker make;
+        uint32_t made = 0;  // bit k: meshes[k] is in the library (entries with a maker)
     };
+    void Forget();  // entries whose renderer is gone, with their meshes
+    void Make(Entry& e, size_t level);
+    void Drop(Entry& e, size_t level);
+    void Show(Entry& e, size_t level);
+    void MakeAheadAndDrop(const std::vector<float>& distances);
+
     std::vector<Entry> entries_;
 };
 

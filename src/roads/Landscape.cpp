@@ -324,7 +324,7 @@ Landscape::Landscape(LandscapePreset preset, RoadQuery road, glm::vec2 roadMin, 
         glm::vec2 at = LakeBesideTheRoad(road_, roadMin_ - glm::vec2(radius), roadMax_ + glm::vec2(radius), radius);
         t.basins.push_back({at, {radius, radius * 0.7f}, 14.0f, t.waterLevel});
     }
-    terrain_ = std::make_unique<Terrain>(t, road_);
+    terrain_ = std::make_shared<Terrain>(t, road_);
 }
 
 const std::vector<SceneryPlacement>& Landscape::Placements() {
@@ -343,7 +343,9 @@ void Landscape::LayGround(Engine& engine, GameObject& ground) const {
     // Each chunk in its levels of detail, the coarser ones from these distances (metres from the
     // eye to the chunk): the ground near the road keeps its finest cells, the far hills need few.
     // No chunk is drawn coarser than the far ring around the track already is, so the mountains'
-    // outline against the sky stays as it was made.
+    // outline against the sky stays as it was made. A chunk's meshes are made as the eye comes
+    // near enough to need them and dropped once it is well away: most of the finest ground is
+    // seen from afar at any moment, and its full meshes would be most of the level's memory.
     static const float kFrom[Terrain::kDetailLevels - 1] = {140.0f, 360.0f};
     constexpr int kCoarsestStep = 4;
     auto* lod = ground.AddComponent<DistanceLod>();
@@ -351,13 +353,15 @@ void Landscape::LayGround(Engine& engine, GameObject& ground) const {
     const auto& chunks = terrain_->chunks();
     const float cell = terrain_->params().cellSize;
     const glm::vec2 corner = terrain_->params().center - glm::vec2(terrain_->params().size * 0.5f);
+    // ChunkMesh needs nothing but the terrain, which the makers keep: not the road query, which
+    // goes with the level's set-up.
+    std::shared_ptr<const Terrain> terrain = terrain_;
     for (size_t i = 0; i < chunks.size(); ++i) {
         const Terrain::Chunk& c = chunks[i];
         std::vector<std::string> names;
         for (int l = 0; l < Terrain::kDetailLevels; ++l) {
             if (l > 0 && (terrain_->LodOf(i, l) != l || (c.step << l) > kCoarsestStep)) break;
             names.push_back(options_.meshPrefix + "ground/" + std::to_string(i) + (l ? "/" + std::to_string(l) : ""));
-            engine.meshes().Add(names.back(), terrain_->ChunkMesh(i, l, skirt));
         }
         GameObject* obj = engine.CreateObject("Chunk" + std::to_string(i), &ground);
         auto* mr = obj->AddComponent<MeshRenderer>();
@@ -368,8 +372,11 @@ void Landscape::LayGround(Engine& engine, GameObject& ground) const {
         const float rise = 0.5f * (c.maxHeight - c.minHeight);
         lod->Add(*mr, {middle.x, 0.5f * (c.minHeight + c.maxHeight), middle.y},
                  std::sqrt(0.5f * side * side + rise * rise), names,
-                 std::vector<float>(std::begin(kFrom), std::begin(kFrom) + static_cast<long>(names.size()) - 1));
+                 std::vector<float>(std::begin(kFrom), std::begin(kFrom) + static_cast<long>(names.size()) - 1),
+                 [terrain, i, skirt](size_t level) { return terrain->ChunkMesh(i, static_cast<int>(level), skirt); });
     }
+    // Nothing is made yet: the level is often built before its camera stands where it will look
+    // from, and the component's first LateUpdate, before anything is drawn, makes what it sees.
 }
 
 GameObject* Landscape::Build(Engine& engine, GameObject& parent) {

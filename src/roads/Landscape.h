@@ -89,7 +89,7 @@ private:
     RoadQuery road_;
     LandscapeOptions options_;
     glm::vec2 roadMin_, roadMax_;
-    std::unique_ptr<Terrain> terrain_;
+    std::shared_ptr<Terrain> terrain_;  // shared with the ground's meshes made while driving
     std::vector<SceneryPlacement> placements_;
     bool placed_ = false;
 };

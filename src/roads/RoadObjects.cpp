@@ -1,5 +1,7 @@
 #include "roads/RoadObjects.h"
 
+#include <utility>
+
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/physics/MeshCollider.h"
@@ -11,11 +13,11 @@ namespace sky {
 namespace {
 
 // A child drawing each non-empty mesh of `meshes`, named PREFIX/surface and so on.
-void PlaceDrawn(Engine& engine, const std::string& prefix, const RoadMeshes& meshes, GameObject* parent) {
+void PlaceDrawn(Engine& engine, const std::string& prefix, RoadMeshes meshes, GameObject* parent) {
     struct Part {
         const char* child;
         const char* mesh;
-        const MeshData* data;
+        MeshData* data;
         const char* texture;
     };
     const Part parts[] = {
@@ -28,7 +30,7 @@ void PlaceDrawn(Engine& engine, const std::string& prefix, const RoadMeshes& mes
     for (const Part& p : parts) {
         if (p.data->indices.empty()) continue;
         std::string mesh = prefix + "/" + p.mesh;
-        if (!engine.meshes().Add(mesh, *p.data)) continue;
+        if (!engine.meshes().Add(mesh, std::move(*p.data))) continue;
         GameObject* o = engine.CreateObject(p.child, parent);
         auto* r = o->AddComponent<MeshRenderer>();
         r->mesh = mesh;
@@ -53,16 +55,17 @@ GameObject* PlaceRoad(Engine& engine, const std::string& prefix, const RoadMeshe
 
 GameObject* PlaceRoads(Engine& engine, const std::string& prefix, const std::vector<RoadStrip>& roads,
                        const GroundHeight& ground, const RoadLook& look, float chunkMetres, const std::string& name,
-                       GameObject* parent) {
+                       GameObject* parent, bool collision) {
     GameObject* root = engine.CreateObject(name, parent);
     std::vector<RoadMeshes> chunks = RoadMesh::BuildChunks(roads, ground, look, chunkMetres);
     for (size_t i = 0; i < chunks.size(); ++i) {
         std::string id = (i < 10 ? "0" : "") + std::to_string(i);
-        PlaceDrawn(engine, prefix + "/" + id, chunks[i], engine.CreateObject("Chunk" + id, root));
+        PlaceDrawn(engine, prefix + "/" + id, std::move(chunks[i]), engine.CreateObject("Chunk" + id, root));
     }
-    MeshData collision;
-    for (const RoadStrip& road : roads) AppendMesh(collision, RoadMesh::Collision(road, look));
-    PlaceCollision(engine, prefix, collision, root);
+    if (!collision) return root;
+    MeshData solid;
+    for (const RoadStrip& road : roads) AppendMesh(solid, RoadMesh::Collision(road, look));
+    PlaceCollision(engine, prefix, solid, root);
     return root;
 }
 

@@ -20,9 +20,10 @@ GameObject* PlaceRoad(Engine& engine, const std::string& prefix, const RoadMeshe
 
 // The same for roads still to be meshed, the way a level should do it: the drawn meshes in chunks
 // of about `chunkMetres` (PREFIX/00/surface, PREFIX/01/surface, ... under children "Chunk00", ...)
-// so that what the camera cannot see is not drawn, and one collision mesh for all of them.
+// so that what the camera cannot see is not drawn, and one collision mesh for all of them (none
+// without `collision`: a road only to be looked at).
 GameObject* PlaceRoads(Engine& engine, const std::string& prefix, const std::vector<RoadStrip>& roads,
                        const GroundHeight& ground, const RoadLook& look = {}, float chunkMetres = 150.0f,
-                       const std::string& name = "Road", GameObject* parent = nullptr);
+                       const std::string& name = "Road", GameObject* parent = nullptr, bool collision = true);
 
 }  // namespace sky

@@ -227,6 +227,14 @@ void Terrain::FillChunk(Chunk& c) const {
             c.maxHeight = std::max(c.maxHeight, h);
         }
     }
+    const int row = n + 1;
+    c.beyond.resize(static_cast<size_t>(4 * row));
+    for (int k = 0; k <= n; ++k) {
+        c.beyond[static_cast<size_t>(k)] = Sample(c.origin.x - c.step, c.origin.y + k * c.step);
+        c.beyond[static_cast<size_t>(row + k)] = Sample(c.origin.x + (n + 1) * c.step, c.origin.y + k * c.step);
+        c.beyond[static_cast<size_t>(2 * row + k)] = Sample(c.origin.x + k * c.step, c.origin.y - c.step);
+        c.beyond[static_cast<size_t>(3 * row + k)] = Sample(c.origin.x + k * c.step, c.origin.y + (n + 1) * c.step);
+    }
 }
 
 float Terrain::Height(float x, float z) const {
@@ -277,19 +285,22 @@ void Terrain::Flatten(const std::vector<FlatSpot>& spots) {
     }
 }
 
-MeshData Terrain::ChunkMesh(size_t index, int lod, float skirt) const {
-    const Chunk& c = chunks_.at(index);
-    const int n = c.cells, row = n + 1;
+std::vector<MeshData::Vertex> Terrain::ChunkVertices(const Chunk& c, int stride) const {
+    const int n = c.cells, row = n + 1, crow = n / stride + 1;
     const TerrainPalette& pal = params_.palette;
     const float cell = params_.cellSize * static_cast<float>(c.step);
-    MeshData m;
-    m.vertices.resize(static_cast<size_t>(row * row));
+    std::vector<MeshData::Vertex> out(static_cast<size_t>(crow * crow));
+    // The normals come from the finest neighbours whatever the level, so a coarser mesh is lit
+    // as the full one is where they share vertices.
     auto heightAt = [&](int a, int b) {
-        if (a >= 0 && b >= 0 && a <= n && b <= n) return c.heights[static_cast<size_t>(b * row + a)];
-        return Sample(c.origin.x + a * c.step, c.origin.y + b * c.step);
+        if (a < 0) return c.beyond[static_cast<size_t>(b)];
+        if (a > n) return c.beyond[static_cast<size_t>(row + b)];
+        if (b < 0) return c.beyond[static_cast<size_t>(2 * row + a)];
+        if (b > n) return c.beyond[static_cast<size_t>(3 * row + a)];
+        return c.heights[static_cast<size_t>(b * row + a)];
     };
-    for (int b = 0; b <= n; ++b) {
-        for (int a = 0; a <= n; ++a) {
+    for (int b = 0; b <= n; b += stride) {
+        for (int a = 0; a <= n; a += stride) {
             float h = c.heights[static_cast<size_t>(b * row + a)];
             glm::vec2 p = WorldOf(static_cast<float>(c.origin.x + a * c.step), static_cast<float>(c.origin.y + b * c.step));
             glm::vec3 nrm = glm::normalize(glm::vec3(heightAt(a - 1, b) - heightAt(a + 1, b), 2.0f * cell,
@@ -314,22 +325,25 @@ MeshData Terrain::ChunkMesh(size_t index, int lod, float skirt) const {
                          glm::smoothstep(0.45f, 0.7f, nrm.y);
             col = glm::mix(col, pal.snow, snow);
             col *= 1.0f + pal.variation * mottle;
-            MeshData::Vertex& v = m.vertices[static_cast<size_t>(b * row + a)];
+            MeshData::Vertex& v = out[static_cast<size_t>(b / stride * crow + a / stride)];
             v.position = {p.x, h, p.y};
             v.normal = nrm;
             v.uv = p / params_.textureMetres;
             v.color = ToColor(col);
         }
     }
+    return out;
+}
+
+MeshData Terrain::ChunkMesh(size_t index, int lod, float skirt) const {
+    const Chunk& c = chunks_.at(index);
     const int stride = 1 << LodOf(index, lod);
-    if (stride > 1) {
-        MeshData coarse;
-        for (int b = 0; b <= n; b += stride)
-            for (int a = 0; a <= n; a += stride) coarse.vertices.push_back(m.vertices[static_cast<size_t>(b * row + a)]);
-        m = std::move(coarse);
-    }
-    const int cn = n / stride, crow = cn + 1;
-    m.indices.reserve(static_cast<size_t>(cn * cn * 6));
+    const int cn = c.cells / stride, crow = cn + 1;
+    MeshData m;
+    const size_t rimCount = skirt > 0.0f ? static_cast<size_t>(4 * cn) : 0;
+    m.vertices = ChunkVertices(c, stride);
+    m.vertices.reserve(m.vertices.size() + rimCount);
+    m.indices.reserve(static_cast<size_t>(cn * cn * 6) + rimCount * 6);
     for (int b = 0; b < cn; ++b) {
         for (int a = 0; a < cn; ++a) {
             auto i00 = static_cast<uint32_t>(b * crow + a);
@@ -337,33 +351,35 @@ MeshData Terrain::ChunkMesh(size_t index, int lod, float skirt) const {
             for (uint32_t k : {i00, i10, i01, i10, i11, i01}) m.indices.push_back(k);
         }
     }
-    if (skirt > 0.0f) {
-        const float depth = skirt;
-        // Around the rim in order; each step's quad turned to face out of the chunk, the way the
-        // ground's own triangles face up.
-        std::vector<int> rim;
-        for (int a = 0; a < cn; ++a) rim.push_back(a);
-        for (int b = 0; b < cn; ++b) rim.push_back(b * crow + cn);
-        for (int a = cn; a > 0; --a) rim.push_back(cn * crow + a);
-        for (int b = cn; b > 0; --b) rim.push_back(b * crow);
-        const glm::vec3 middle = 0.5f * (m.vertices.front().position + m.vertices.back().position);
-        for (size_t k = 0; k < rim.size(); ++k) {
-            const MeshData::Vertex top0 = m.vertices[static_cast<size_t>(rim[k])];
-            const MeshData::Vertex top1 = m.vertices[static_cast<size_t>(rim[(k + 1) % rim.size()])];
-            MeshData::Vertex bottom0 = top0, bottom1 = top1;
-            bottom0.position.y -= depth;
-            bottom1.position.y -= depth;
-            auto base = static_cast<uint32_t>(m.vertices.size());
-            for (const MeshData::Vertex& v : {top0, top1, bottom0, bottom1}) m.vertices.push_back(v);
-            glm::vec3 out = 0.5f * (top0.position + top1.position) - middle;
-            out.y = 0.0f;
-            // The ground's (i00, i10, i01) has its cross product pointing down: front faces do so.
-            const glm::vec3 cross = glm::cross(top1.position - top0.position, bottom0.position - top0.position);
-            if (glm::dot(cross, out) < 0.0f)
-                for (uint32_t i : {0u, 1u, 2u, 1u, 3u, 2u}) m.indices.push_back(base + i);
-            else
-                for (uint32_t i : {0u, 2u, 1u, 1u, 2u, 3u}) m.indices.push_back(base + i);
-        }
+    if (rimCount == 0) return m;
+    // Around the rim in order; each step's quad turned to face out of the chunk, the way the
+    // ground's own triangles face up. The top of the skirt is the ground's own rim and each hanging
+    // vertex serves the quads on both its sides: a copy of the rim vertex, only lower.
+    std::vector<uint32_t> rim;
+    rim.reserve(rimCount);
+    for (int a = 0; a < cn; ++a) rim.push_back(static_cast<uint32_t>(a));
+    for (int b = 0; b < cn; ++b) rim.push_back(static_cast<uint32_t>(b * crow + cn));
+    for (int a = cn; a > 0; --a) rim.push_back(static_cast<uint32_t>(cn * crow + a));
+    for (int b = cn; b > 0; --b) rim.push_back(static_cast<uint32_t>(b * crow));
+    const auto firstBottom = static_cast<uint32_t>(m.vertices.size());
+    for (uint32_t top : rim) {
+        MeshData::Vertex v = m.vertices[top];
+        v.position.y -= skirt;
+        m.vertices.push_back(v);
+    }
+    const glm::vec3 middle = 0.5f * (m.vertices.front().position + m.vertices[static_cast<size_t>(crow * crow - 1)].position);
+    for (size_t k = 0; k < rim.size(); ++k) {
+        const size_t next = (k + 1) % rim.size();
+        const uint32_t t0 = rim[k], t1 = rim[next];
+        const auto b0 = firstBottom + static_cast<uint32_t>(k), b1 = firstBottom + static_cast<uint32_t>(next);
+        const glm::vec3 p0 = m.vertices[t0].position, p1 = m.vertices[t1].position, q0 = m.vertices[b0].position;
+        glm::vec3 out = 0.5f * (p0 + p1) - middle;
+        out.y = 0.0f;
+        // The ground's (i00, i10, i01) has its cross product pointing down: front faces do so.
+        if (glm::dot(glm::cross(p1 - p0, q0 - p0), out) < 0.0f)
+            for (uint32_t i : {t0, t1, b0, t1, b1, b0}) m.indices.push_back(i);
+        else
+            for (uint32_t i : {t0, b0, t1, t1, b0, b1}) m.indices.push_back(i);
     }
     return m;
 }

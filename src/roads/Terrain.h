@@ -112,6 +112,9 @@ public:
         int step = 1;          // finest cells a cell of this chunk spans
         int cells = 16;        // a side
         std::vector<float> heights;  // (cells + 1)^2 vertex heights, rows along +Z
+        // The ground one cell beyond each edge (left, right, front, back; cells + 1 each), which
+        // the edge vertices' normals look at: kept, so a mesh is made from the chunk alone.
+        std::vector<float> beyond;
         float minHeight = 0.0f, maxHeight = 0.0f;
     };
 
@@ -137,6 +140,8 @@ public:
     // strip that many metres down from each edge (SkirtDepth() is enough), behind which the gap
     // cannot show.
     static constexpr int kDetailLevels = 3;
+    // It reads only what the chunks keep, never the road query, so it may be called after the
+    // query is gone (meshes made while driving).
     MeshData ChunkMesh(size_t index, int lod = 0, float skirt = 0.0f) const;
     // Deep enough for any two neighbours at any levels: twice the most an edge of a coarser level
     // strays from the finest, and a little more.
@@ -151,6 +156,8 @@ private:
     float Shape(glm::vec2 p) const;    // the noise alone
     void BuildChunks();
     void FillChunk(Chunk& c) const;
+    // Every `stride`-th vertex each way, as level 0 has it; rows of cells / stride + 1.
+    std::vector<MeshData::Vertex> ChunkVertices(const Chunk& c, int stride) const;
     int LeafStepAt(int ci, int cj) const;  // step of the chunk over finest cell (ci, cj)
     const Chunk* ChunkAt(int ci, int cj) const;
     glm::vec2 WorldOf(float i, float j) const;

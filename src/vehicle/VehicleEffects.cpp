@@ -112,7 +112,7 @@ void VehicleEffects::Start() {
 }
 
 bool VehicleEffects::Raining() const {
-    for (RainEmitter* r : engine().FindObjectsOfType<RainEmitter>())
+    for (RainEmitter* r : engine().CachedObjectsOfType<RainEmitter>())
         if (r->isActiveAndEnabled()) return true;
     return false;
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "engine/core/Engine.h"
 #include "engine/render/Overlay.h"
@@ -157,6 +158,42 @@ TEST_F(UiTest, RaycastPicksTopmostTargetAcrossCanvasesAndSiblings) {
 
     popupImg->raycastTarget = false;
     EXPECT_EQ(e.ui().Raycast(W({0, 0}))->gameObject().name, "Cover");
+}
+
+// The canvases are looked up once and kept until the tree changes: every kind of change must
+// show in the next frame's drawing order.
+TEST_F(UiTest, CanvasDrawOrderFollowsEveryChangeToTheTree) {
+    auto order = [&] {
+        std::string names;
+        for (Canvas* c : RootCanvasesInDrawOrder(e)) names += c->gameObject().name + " ";
+        return names;
+    };
+    GameObject* a = e.CreateObject("A");
+    a->AddComponent<Canvas>()->sortingOrder = 2;
+    GameObject* b = e.CreateObject("B");
+    b->AddComponent<Canvas>()->sortingOrder = 1;
+    b->SetActive(false);
+    EXPECT_EQ(order(), "Canvas A ");
+    b->SetActive(true);
+    EXPECT_EQ(order(), "Canvas B A ");
+    GameObject* c = e.CreateObject("C");
+    EXPECT_EQ(order(), "Canvas B A ");
+    c->AddComponent<Canvas>()->sortingOrder = 3;
+    EXPECT_EQ(order(), "Canvas B A C ");
+    c->SetParent(a);
+    EXPECT_EQ(order(), "Canvas B A ");
+    c->SetParent(nullptr);
+    EXPECT_EQ(order(), "Canvas B A C ");
+    e.Destroy(b);
+    EXPECT_EQ(order(), "Canvas A C ");
+    a->GetComponent<Canvas>()->SetEnabled(false);
+    c->GetComponent<Canvas>()->sortingOrder = -1;
+    EXPECT_EQ(order(), "C Canvas ");
+    e.Frame(kDt);  // B's object goes for good
+    EXPECT_EQ(order(), "C Canvas ");
+    e.Destroy(c);
+    e.Frame(kDt);
+    EXPECT_EQ(order(), "Canvas ");
 }
 
 TEST_F(UiTest, ButtonIsNotClickedWhenHiddenCoveredOrDisabled) {

@@ -35,6 +35,7 @@ TEST(Landscape, EachOfTheFiveBuildsGroundWaterAndSceneryAroundTheRoad) {
         Landscape land(kind, std::cref(road), road.boundsMin(), road.boundsMax());
         GameObject* root = land.Build(engine, *level);
         ASSERT_NE(root, nullptr);
+        engine.Frame(1.0 / 60.0);  // the ground's meshes are made for the first frame that draws them
 
         GameObject* ground = root->Find("Ground");
         ASSERT_NE(ground, nullptr);
@@ -76,6 +77,7 @@ TEST(Landscape, TheGroundTakesCoarserChunksFromAfarButNotTheFarRing) {
     Engine engine{EngineOptions{}};
     Landscape land(LandscapeKind::MountainPass, std::cref(road), road.boundsMin(), road.boundsMax(), wide);
     GameObject* ground = land.Build(engine, *engine.CreateObject("Level1"))->Find("Ground");
+    engine.Frame(1.0 / 60.0);
     auto* lod = ground->GetComponent<DistanceLod>();
     ASSERT_NE(lod, nullptr);
     lod->Apply({1e5f, 0, 1e5f});

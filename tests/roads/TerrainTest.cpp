@@ -173,7 +173,34 @@ TEST(Terrain, CoarserLevelsStayOnTheGroundAndTheirSkirtsCloseEveryGapBetweenNeig
         EXPECT_TRUE(std::fabs(v.y - ground) < 1e-3f || std::fabs(v.y - (ground - skirt)) < 1e-3f) << v.x << "," << v.z;
         hanging += std::fabs(v.y - (ground - skirt)) < 1e-3f;
     }
-    EXPECT_EQ(hanging * 2, static_cast<int>(skirted.vertices.size() - plain.vertices.size()));
+    // The skirt's top is the ground's own rim, so it adds only the hanging vertices, one a rim vertex.
+    const int rimVertices = 4 * (terrain.chunks()[0].cells >> 1);
+    EXPECT_EQ(hanging, rimVertices);
+    EXPECT_EQ(static_cast<int>(skirted.vertices.size() - plain.vertices.size()), rimVertices);
+}
+
+// A coarser level keeps some of level 0's vertices and must keep them as they are, lit and
+// coloured alike, or the ground would change shade where a chunk switches.
+TEST(Terrain, CoarserLevelsKeepLevelZerosVerticesAsTheyAre) {
+    RoadOverHills f;
+    Terrain terrain(f.params, std::cref(f.road));
+    for (size_t i = 0; i < terrain.chunks().size(); i += 5) {
+        const int n = terrain.chunks()[i].cells;
+        const MeshData full = terrain.ChunkMesh(i, 0);
+        for (int l = 1; l < Terrain::kDetailLevels; ++l) {
+            const int stride = 1 << l, crow = n / stride + 1;
+            const MeshData coarse = terrain.ChunkMesh(i, l, 2.0f);
+            ASSERT_EQ(coarse.vertices.size(), static_cast<size_t>(crow * crow + 4 * (crow - 1)));
+            for (int b = 0; b < crow; ++b)
+                for (int a = 0; a < crow; ++a) {
+                    const auto& kept = coarse.vertices[static_cast<size_t>(b * crow + a)];
+                    const auto& was = full.vertices[static_cast<size_t>(b * stride * (n + 1) + a * stride)];
+                    EXPECT_EQ(kept.position, was.position);
+                    EXPECT_EQ(kept.normal, was.normal);
+                    EXPECT_EQ(kept.color, was.color);
+                }
+        }
+    }
 }
 
 TEST(Terrain, GroundStaysClearBelowTheRoadAndKeepsItsHillsAwayFromIt) {

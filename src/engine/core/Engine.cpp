@@ -184,6 +184,7 @@ void MarkAdopted(Engine& e, GameObject& o, std::vector<Component*>& list) {
 }  // namespace
 
 GameObject* Engine::Attach(std::unique_ptr<GameObject> root, GameObject* parent) {
+    TouchHierarchy();
     GameObject* raw = root.get();
     raw->parent_ = parent;
     if (parent)
@@ -226,7 +227,10 @@ void Engine::AdoptInto(std::unique_ptr<GameObject> tree, GameObject& target) {
         if (!child->destroying_) child->RefreshActive(target.activeInHierarchy_);
 }
 
+void Engine::TouchHierarchy() { ++hierarchyRevision_; }
+
 void Engine::OnComponentAdded(Component& c) {
+    TouchHierarchy();
     c.registered_ = true;
     if (c.typeName_.empty())
         if (const TypeInfo* info = ComponentRegistry::Global().Find(c)) c.typeName_ = info->name;
@@ -245,6 +249,7 @@ void Engine::OnComponentAdded(Component& c) {
 }
 
 void Engine::OnComponentRemoved(Component& c) {
+    TouchHierarchy();
     auto it = std::find(components_.begin(), components_.end(), &c);
     if (it != components_.end()) *it = nullptr;
     for (auto& p : pendingStart_)
@@ -283,6 +288,7 @@ void Engine::OnDeactivated(GameObject& obj) {
 
 void Engine::Destroy(GameObject* obj) {
     if (!obj || obj->destroying_) return;
+    TouchHierarchy();
     std::function<void(GameObject&)> mark = [&](GameObject& o) {
         o.destroying_ = true;
         for (auto& ch : o.children_) mark(*ch);
@@ -292,6 +298,7 @@ void Engine::Destroy(GameObject* obj) {
 }
 
 void Engine::DestroyNow(GameObject& obj) {
+    TouchHierarchy();
     std::function<void(GameObject&)> finish = [&](GameObject& o) {
         o.destroying_ = true;
         for (auto& ch : o.children_) finish(*ch);
@@ -424,6 +431,7 @@ bool Engine::BuildScene(const std::string& name) {
     // Everything that does not survive scene loads goes first, with its sequences and tweens.
     for (auto& r : roots_)
         if (!r->persistent_) r->destroying_ = true;
+    TouchHierarchy();
     std::vector<GameObject*> doomed;
     for (auto& r : roots_)
         if (!r->persistent_) doomed.push_back(r.get());

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/GameObject.h"
@@ -96,6 +98,25 @@ public:
         return out;
     }
 
+    // What FindObjectsOfType finds among the active objects, kept from one call to the next until
+    // the tree changes (an object or component added, removed, moved, activated or deactivated, a
+    // scene loaded): for the lists asked for every frame, such as the canvases and the cameras.
+    template <class T>
+    std::vector<T*> CachedObjectsOfType() const {
+        TypeCache& slot = typeCaches_[std::type_index(typeid(T))];
+        if (slot.revision != hierarchyRevision_) {
+            slot.items.clear();
+            for (T* t : FindObjectsOfType<T>()) slot.items.push_back(t);
+            slot.revision = hierarchyRevision_;
+        }
+        std::vector<T*> out;
+        out.reserve(slot.items.size());
+        for (Component* c : slot.items) out.push_back(static_cast<T*>(c));
+        return out;
+    }
+    // Changes whenever the tree of live objects does.
+    uint64_t hierarchyRevision() const { return hierarchyRevision_; }
+
     // ---- scenes -----------------------------------------------------------------------------
     // Requests a load by name; it happens at the end of the frame. An unknown name is logged and
     // the current scene keeps running.
@@ -153,6 +174,7 @@ private:
     void EndOfFrame();
     void DestroyNow(GameObject& obj);
     bool BuildScene(const std::string& name);
+    void TouchHierarchy();  // the tree of live objects changed: cached lookups are stale
 
     EngineOptions options_;
     Engine* previous_ = nullptr;
@@ -186,6 +208,12 @@ private:
     bool quitRequested_ = false;
     int exitCode_ = 0;
     bool inFrame_ = false;
+    struct TypeCache {
+        uint64_t revision = 0;
+        std::vector<Component*> items;
+    };
+    uint64_t hierarchyRevision_ = 1;
+    mutable std::unordered_map<std::type_index, TypeCache> typeCaches_;
 };
 
 }  // namespace sky

@@ -27,6 +27,7 @@ void GameObject::RefreshActive(bool parentActive) {
         return;
     }
     activeInHierarchy_ = now;
+    engine_.TouchHierarchy();
     if (now) {
         engine_.OnActivated(*this);
         for (size_t i = 0; i < children_.size(); ++i) children_[i]->RefreshActive(true);
@@ -85,6 +86,7 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
             break;
         }
     if (!self) return;  // not owned by the live tree (detached template): nothing to move
+    engine_.TouchHierarchy();
     parent_ = newParent;
     auto& to = newParent ? newParent->children_ : engine_.roots_;
     to.push_back(std::move(self));

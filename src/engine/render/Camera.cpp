@@ -26,7 +26,7 @@ Camera* Camera::Main() {
     Engine* engine = Engine::TryGet();
     if (!engine) return nullptr;
     Camera* best = nullptr;
-    for (Camera* c : engine->FindObjectsOfType<Camera>()) {
+    for (Camera* c : engine->CachedObjectsOfType<Camera>()) {
         if (!c->isActiveAndEnabled()) continue;
         if (!best || c->depth > best->depth ||
             (c->depth == best->depth && c->enableStamp_ > best->enableStamp_))

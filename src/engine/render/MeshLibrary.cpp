@@ -10,6 +10,10 @@ bool MeshLibrary::Add(const std::string& name, MeshData data) {
         if (i >= data.vertices.size()) return false;
     Entry& e = entries_[name];
     data.Bounds(e.boundsMin, e.boundsMax);
+    // Meshes are mostly built by appending, and a grown vector keeps up to as much again spare;
+    // kept for the level's life, that would be a third of what the level's meshes take.
+    data.vertices.shrink_to_fit();
+    data.indices.shrink_to_fit();
     e.data = std::move(data);
     e.revision = nextRevision_++;
     return true;

@@ -33,7 +33,7 @@ void ParticleBatch::Gather(Engine& engine, ParticleBatch& out) {
     // A software rasteriser pays for every pixel of every soft puff, so quality 0 draws them
     // smaller (about half the area) as well as fewer.
     const float scale = engine.screen().qualityLevel() <= 0 ? 0.7f : 1.0f;
-    for (ParticleEmitter* e : engine.FindObjectsOfType<ParticleEmitter>()) {
+    for (ParticleEmitter* e : engine.CachedObjectsOfType<ParticleEmitter>()) {
         if (!e->isActiveAndEnabled()) continue;
         std::vector<Quad>& to = e->additive ? out.added : out.blended;
         for (const Particle& p : e->particles()) {
@@ -42,7 +42,7 @@ void ParticleBatch::Gather(Engine& engine, ParticleBatch& out) {
             to.push_back({glm::vec4(p.position, e->SizeOf(p) * scale), c});
         }
     }
-    for (SkidMarks* m : engine.FindObjectsOfType<SkidMarks>()) {
+    for (SkidMarks* m : engine.CachedObjectsOfType<SkidMarks>()) {
         if (!m->isActiveAndEnabled()) continue;
         for (const SkidMarks::Segment& s : m->segments()) AddSegment(*m, s, out.strips);
     }

@@ -222,7 +222,7 @@ bool RenderGather::PlaceCutGround(const DrawList::Instance& inst, int mesh, int 
 void RenderGather::GatherLights(Engine& engine, DrawList& out) {
     Light* sun = nullptr;
     spots_.clear();
-    for (Light* l : engine.FindObjectsOfType<Light>()) {
+    for (Light* l : engine.CachedObjectsOfType<Light>()) {
         if (!l->isActiveAndEnabled()) continue;
         if (l->type == Light::Type::Directional) {
             if (!sun) sun = l;
@@ -280,7 +280,7 @@ void RenderGather::GatherRain(Engine& engine, const Settings& settings, double n
     RainEmitter* rain = engine.FindObjectOfType<RainEmitter>();
     if (rain && !rain->isActiveAndEnabled()) {
         rain = nullptr;
-        for (RainEmitter* r : engine.FindObjectsOfType<RainEmitter>())
+        for (RainEmitter* r : engine.CachedObjectsOfType<RainEmitter>())
             if (r->isActiveAndEnabled()) rain = r;
     }
     if (!rain) return;
@@ -376,7 +376,7 @@ void RenderGather::Gather(Engine& engine, const Settings& settings, DrawList& ou
     float groundSlope = -1.0f;  // see SkyView
     const MeshLibrary& madeMeshes = engine.meshes();
     const TextureLibrary& madeTextures = engine.textures();
-    for (MeshRenderer* mr : engine.FindObjectsOfType<MeshRenderer>()) {
+    for (MeshRenderer* mr : engine.CachedObjectsOfType<MeshRenderer>()) {
         if (!mr->isActiveAndEnabled()) continue;
         const glm::mat4 m = mr->transform().WorldMatrix();
         // The object's bounds as a unit cube under a matrix: the primitive's own matrix, or for a

@@ -16,7 +16,7 @@ bool Canvas::isRootCanvas() const {
 
 std::vector<Canvas*> RootCanvasesInDrawOrder(const Engine& engine) {
     std::vector<Canvas*> out;
-    for (Canvas* c : engine.FindObjectsOfType<Canvas>())
+    for (Canvas* c : engine.CachedObjectsOfType<Canvas>())
         if (c->enabled() && c->isRootCanvas()) out.push_back(c);
     std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     return out;

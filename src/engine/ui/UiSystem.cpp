@@ -231,7 +231,7 @@ void UiSystem::ProcessPointer() {
     // The focused button looks hovered, and pressed while Enter / A is held on it.
     Button* focused = focus_->shown();
     Button* held = focus_->held();
-    for (Button* b : engine_.FindObjectsOfType<Button>()) {
+    for (Button* b : engine_.CachedObjectsOfType<Button>()) {
         b->SetPointerState(hovered.count(b) > 0 || b == focused, pressed.count(b) > 0 || b == held);
         b->ApplyTint();
     }
@@ -245,7 +245,7 @@ void UiSystem::Update2DTriggers() {
         bool ui;
     };
     std::vector<Entry> live;
-    for (Collider2D* c : engine_.FindObjectsOfType<Collider2D>()) {
+    for (Collider2D* c : engine_.CachedObjectsOfType<Collider2D>()) {
         UiRect r;
         if (c->enabled() && !c->gameObject().destroying() && c->Bounds(window, r)) live.push_back({c, r, c->InCanvas()});
     }
