@@ -7,8 +7,6 @@
 #include "engine/core/GameObject.h"
 #include "engine/render/MeshLibrary.h"
 #include "gameplay/AutopilotPath.h"
-#include "engine/render/TextureLibrary.h"
-#include "roads/ProceduralTextures.h"
 #include "roads/RoadObjects.h"
 #include "roads/TrackFile.h"
 
@@ -100,8 +98,6 @@ void LevelRoad::Lay(const GroundHeight& ground) {
     Engine& engine = gameObject().engine();
     // One level's road at a time, as with its land.
     engine.meshes().RemoveWithPrefix(std::string(kMeshPrefix) + "/");
-    // The asphalt and concrete are made with the land; a road laid without one makes them itself.
-    if (!engine.textures().Find("tex/asphalt")) ProceduralTextures::AddAll(engine.textures());
     PlaceRoads(engine, kMeshPrefix, Strips(), ground, {}, 150.0f, "Road", &gameObject(), drivable);
 }
 

@@ -45,8 +45,8 @@ public:
 
     // Metres ahead of a switch from which the mesh on its other side is made, and metres beyond
     // which a mesh not shown is dropped; made meshes a frame may take ahead of need.
-    static constexpr float kMakeAhead = 50.0f;
-    static constexpr float kDropBeyond = 70.0f;
+    static constexpr float kMakeAhead = 40.0f;
+    static constexpr float kDropBeyond = 55.0f;
     static constexpr int kMakesPerFrame = 6;
 
 private:

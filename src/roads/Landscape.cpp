@@ -380,7 +380,10 @@ void Landscape::LayGround(Engine& engine, GameObject& ground) const {
 }
 
 GameObject* Landscape::Build(Engine& engine, GameObject& parent) {
-    ProceduralTextures::AddAll(engine.textures());
+    std::vector<std::string> textures;
+    for (const std::string& t : {preset_.groundTexture, preset_.waterTexture})
+        if (!t.empty()) textures.push_back(t);
+    ProceduralTextures::Add(engine.textures(), textures);
     GameObject* root = engine.CreateObject("Landscape", &parent);
     GameObject* ground = engine.CreateObject("Ground", root);
     LayGround(engine, *ground);

@@ -1,7 +1,9 @@
 #include "roads/ProceduralTextures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 #include "roads/Noise.h"
 
@@ -253,14 +255,17 @@ TextureImage ProceduralTextures::Make(std::string_view name, int size) {
     return {};
 }
 
-int ProceduralTextures::AddAll(TextureLibrary& library, int size) {
+int ProceduralTextures::Add(TextureLibrary& library, const std::vector<std::string>& names, int size) {
     int n = PowerOfTwo(size), made = 0;
-    Fields fields(n);
+    std::optional<Fields> fields;  // the shared noise, only when something is to be painted
     for (const Entry& e : Entries()) {
-        if (library.Find(e.name)) continue;
-        if (library.Add(e.name, Paint(e.paint, fields, n))) ++made;
+        if (library.Find(e.name) || std::find(names.begin(), names.end(), e.name) == names.end()) continue;
+        if (!fields) fields.emplace(n);
+        if (library.Add(e.name, Paint(e.paint, *fields, n))) ++made;
     }
     return made;
 }
+
+int ProceduralTextures::AddAll(TextureLibrary& library, int size) { return Add(library, Names(), size); }
 
 }  // namespace sky

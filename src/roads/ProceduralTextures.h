@@ -7,7 +7,7 @@
 
 namespace sky {
 
-// The surfaces of the tracks and the land, painted by code when the game starts: "tex/asphalt"
+// The surfaces of the tracks and the land, painted by code when first wanted: "tex/asphalt"
 // (with worn patches, patched cracks and aggregate), "tex/concrete", "tex/grass", "tex/rock",
 // "tex/sand", "tex/snow", "tex/water", "tex/brick", "tex/glass", and "tex/ground", a light detail
 // texture that the terrain's vertex colours tint. Each tiles without a seam: every noise in it wraps
@@ -20,6 +20,10 @@ public:
     static const std::vector<std::string>& Names();
     // `size` is a power of two; an unknown name gives an empty image.
     static TextureImage Make(std::string_view name, int size = 256);
+    // Adds those of `names` that are not in the library yet (a name it does not know is skipped);
+    // returns how many it made. Each is a quarter of a megabyte kept for the game's life, so a
+    // scene asks for the ones it draws.
+    static int Add(TextureLibrary& library, const std::vector<std::string>& names, int size = 256);
     // Adds every texture that is not in the library yet; returns how many it made.
     static int AddAll(TextureLibrary& library, int size = 256);
 };

@@ -7,6 +7,7 @@
 #include "engine/physics/MeshCollider.h"
 #include "engine/render/MeshLibrary.h"
 #include "engine/render/MeshRenderer.h"
+#include "roads/ProceduralTextures.h"
 
 namespace sky {
 
@@ -38,6 +39,9 @@ void PlaceDrawn(Engine& engine, const std::string& prefix, RoadMeshes meshes, Ga
     }
 }
 
+// The road's textures, painted the first time a road is laid.
+void AddTextures(Engine& engine) { ProceduralTextures::Add(engine.textures(), {"tex/asphalt", "tex/concrete"}); }
+
 void PlaceCollision(Engine& engine, const std::string& prefix, const MeshData& collision, GameObject* parent) {
     if (!collision.indices.empty() && engine.meshes().Add(prefix + "/collision", collision))
         engine.CreateObject("Collision", parent)->AddComponent<MeshCollider>()->mesh = prefix + "/collision";
@@ -47,6 +51,7 @@ void PlaceCollision(Engine& engine, const std::string& prefix, const MeshData& c
 
 GameObject* PlaceRoad(Engine& engine, const std::string& prefix, const RoadMeshes& meshes, const std::string& name,
                       GameObject* parent) {
+    AddTextures(engine);
     GameObject* root = engine.CreateObject(name, parent);
     PlaceDrawn(engine, prefix, meshes, root);
     PlaceCollision(engine, prefix, meshes.collision, root);
@@ -56,6 +61,7 @@ GameObject* PlaceRoad(Engine& engine, const std::string& prefix, const RoadMeshe
 GameObject* PlaceRoads(Engine& engine, const std::string& prefix, const std::vector<RoadStrip>& roads,
                        const GroundHeight& ground, const RoadLook& look, float chunkMetres, const std::string& name,
                        GameObject* parent, bool collision) {
+    AddTextures(engine);
     GameObject* root = engine.CreateObject(name, parent);
     std::vector<RoadMeshes> chunks = RoadMesh::BuildChunks(roads, ground, look, chunkMetres);
     for (size_t i = 0; i < chunks.size(); ++i) {

@@ -16,6 +16,7 @@
 #include "gui/Picture.h"
 #include "gui/SceneWindow.h"
 #include "roads/Landscape.h"
+#include "roads/ProceduralTextures.h"
 #include "roads/TerrainRoadQuery.h"
 
 namespace sky {
@@ -70,6 +71,7 @@ protected:
         auto* roadRenderer = engine->CreateObject("Road", level)->AddComponent<MeshRenderer>();
         roadRenderer->mesh = "level/road";
         roadRenderer->texture = "tex/asphalt";
+        ProceduralTextures::Add(engine->textures(), {"tex/asphalt"});  // as a laid road makes it
         GameObject* sunObj = engine->CreateObject("Sun", world);
         sunObj->transform().SetLocalEulerAngles({42, -35, 0});
         sunObj->AddComponent<Light>()->intensity = 1.2f;
