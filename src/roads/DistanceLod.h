@@ -47,7 +47,7 @@ public:
     // which a mesh not shown is dropped; made meshes a frame may take ahead of need.
     static constexpr float kMakeAhead = 40.0f;
     static constexpr float kDropBeyond = 55.0f;
-    static constexpr int kMakesPerFrame = 6;
+    static constexpr int kMakesPerFrame = 4;
 
 private:
     struct Entry {

@@ -176,6 +176,7 @@ void Terrain::BuildChunks() {
         chunks_.push_back(std::move(c));
     }
     for (Chunk& c : chunks_) FillChunk(c);
+    for (Chunk& c : chunks_) FillBeyond(c);
 }
 
 const Terrain::Chunk* Terrain::ChunkAt(int ci, int cj) const {
@@ -227,13 +228,28 @@ void Terrain::FillChunk(Chunk& c) const {
             c.maxHeight = std::max(c.maxHeight, h);
         }
     }
-    const int row = n + 1;
+}
+
+float Terrain::SampleOrNeighbour(int i, int j) const {
+    // Inside the square a chunk's inner vertices are Sample() itself (only its rim may follow a
+    // coarser neighbour), so where the point is one of them the noise need not be asked again.
+    if (i > 0 && j > 0 && i < finestCells_ && j < finestCells_) {
+        const Chunk& o = *ChunkAt(i, j);
+        const int a = i - o.origin.x, b = j - o.origin.y;
+        if (!o.heights.empty() && a % o.step == 0 && b % o.step == 0 && a > 0 && b > 0)
+            return o.heights[static_cast<size_t>(b / o.step * (o.cells + 1) + a / o.step)];
+    }
+    return Sample(i, j);
+}
+
+void Terrain::FillBeyond(Chunk& c) const {
+    const int n = c.cells, row = n + 1;
     c.beyond.resize(static_cast<size_t>(4 * row));
     for (int k = 0; k <= n; ++k) {
-        c.beyond[static_cast<size_t>(k)] = Sample(c.origin.x - c.step, c.origin.y + k * c.step);
-        c.beyond[static_cast<size_t>(row + k)] = Sample(c.origin.x + (n + 1) * c.step, c.origin.y + k * c.step);
-        c.beyond[static_cast<size_t>(2 * row + k)] = Sample(c.origin.x + k * c.step, c.origin.y - c.step);
-        c.beyond[static_cast<size_t>(3 * row + k)] = Sample(c.origin.x + k * c.step, c.origin.y + (n + 1) * c.step);
+        c.beyond[static_cast<size_t>(k)] = SampleOrNeighbour(c.origin.x - c.step, c.origin.y + k * c.step);
+        c.beyond[static_cast<size_t>(row + k)] = SampleOrNeighbour(c.origin.x + (n + 1) * c.step, c.origin.y + k * c.step);
+        c.beyond[static_cast<size_t>(2 * row + k)] = SampleOrNeighbour(c.origin.x + k * c.step, c.origin.y - c.step);
+        c.beyond[static_cast<size_t>(3 * row + k)] = SampleOrNeighbour(c.origin.x + k * c.step, c.origin.y + (n + 1) * c.step);
     }
 }
 
@@ -270,6 +286,8 @@ void Terrain::Flatten(const std::vector<FlatSpot>& spots) {
         flatHeights_.push_back(Height(s.center.x, s.center.y));
         flats_.push_back(s);
     }
+    // The ground just beyond a chunk is read once every chunk around it has its new heights.
+    std::vector<Chunk*> touched;
     for (Chunk& c : chunks_) {
         glm::vec2 lo = WorldOf(static_cast<float>(c.origin.x), static_cast<float>(c.origin.y));
         glm::vec2 hi = WorldOf(static_cast<float>(c.origin.x + c.cells * c.step),
@@ -279,10 +297,12 @@ void Terrain::Flatten(const std::vector<FlatSpot>& spots) {
             float reach = 2.0f * std::max(s.radius, 1.5f * params_.cellSize) + margin;
             if (RectDistance(s.center, s.center, lo, hi) < reach) {
                 FillChunk(c);
+                touched.push_back(&c);
                 break;
             }
         }
     }
+    for (Chunk* c : touched) FillBeyond(*c);
 }
 
 std::vector<MeshData::Vertex> Terrain::ChunkVertices(const Chunk& c, int stride) const {

@@ -156,6 +156,8 @@ private:
     float Shape(glm::vec2 p) const;    // the noise alone
     void BuildChunks();
     void FillChunk(Chunk& c) const;
+    void FillBeyond(Chunk& c) const;  // after every chunk's heights
+    float SampleOrNeighbour(int i, int j) const;
     // Every `stride`-th vertex each way, as level 0 has it; rows of cells / stride + 1.
     std::vector<MeshData::Vertex> ChunkVertices(const Chunk& c, int stride) const;
     int LeafStepAt(int ci, int cj) const;  // step of the chunk over finest cell (ci, cj)

@@ -203,6 +203,31 @@ TEST(Terrain, CoarserLevelsKeepLevelZerosVerticesAsTheyAre) {
     }
 }
 
+// The edge vertices' normals look at the ground one cell beyond the chunk, which each chunk keeps
+// (much of it read from its neighbours' own vertices): it must be the ground there, clamped to
+// the square at its edge.
+TEST(Terrain, TheGroundBeyondEachChunkIsTheGroundThere) {
+    RoadOverHills f;
+    Terrain terrain(f.params);  // no road: the ground is its natural height everywhere
+    const float cell = terrain.params().cellSize, size = terrain.params().size;
+    const glm::vec2 corner = terrain.params().center - glm::vec2(size * 0.5f);
+    auto at = [&](int i, int j) {
+        const glm::vec2 p = glm::clamp(corner + glm::vec2(i, j) * cell, corner, corner + glm::vec2(size));
+        return terrain.NaturalHeight(p.x, p.y);
+    };
+    for (const Terrain::Chunk& c : terrain.chunks()) {
+        const int n = c.cells, row = n + 1;
+        ASSERT_EQ(c.beyond.size(), static_cast<size_t>(4 * row));
+        for (int k = 0; k <= n; ++k) {
+            const int along = k * c.step;
+            EXPECT_NEAR(c.beyond[static_cast<size_t>(k)], at(c.origin.x - c.step, c.origin.y + along), 1e-4f);
+            EXPECT_NEAR(c.beyond[static_cast<size_t>(row + k)], at(c.origin.x + row * c.step, c.origin.y + along), 1e-4f);
+            EXPECT_NEAR(c.beyond[static_cast<size_t>(2 * row + k)], at(c.origin.x + along, c.origin.y - c.step), 1e-4f);
+            EXPECT_NEAR(c.beyond[static_cast<size_t>(3 * row + k)], at(c.origin.x + along, c.origin.y + row * c.step), 1e-4f);
+        }
+    }
+}
+
 TEST(Terrain, GroundStaysClearBelowTheRoadAndKeepsItsHillsAwayFromIt) {
     RoadOverHills f;
     Terrain terrain(f.params, std::cref(f.road));
