@@ -28,8 +28,7 @@ void DistanceLod::Add(MeshRenderer& renderer, glm::vec3 centre, float radius, st
 
 void DistanceLod::Make(Entry& e, size_t level) {
     if (!e.make || (e.made >> level & 1u)) return;
-    gameObject().engine().meshes().Add(e.meshes[level], e.make(level));
-    e.made |= 1u << level;
+    if (gameObject().engine().meshes().Add(e.meshes[level], e.make(level))) e.made |= 1u << level;
 }
 
 void DistanceLod::Drop(Entry& e, size_t level) {
