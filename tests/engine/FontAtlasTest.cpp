@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -19,6 +21,23 @@ protected:
         ASSERT_TRUE(font.Load(SKYBUS_FONT_PATH, SKYBUS_BOLD_FONT_PATH, &error)) << error;
     }
     FontAtlas font;
+
+    // The atlas texture as the painter fills it: every patch written where it says, in order.
+    std::vector<uint8_t> texture = std::vector<uint8_t>(static_cast<size_t>(FontAtlas::kAtlasSize) * FontAtlas::kAtlasSize, 77);
+    int Upload() {
+        const std::vector<FontAtlas::Patch> patches = font.TakePatches();
+        for (const FontAtlas::Patch& p : patches) {
+            EXPECT_TRUE(p.x >= 0 && p.y >= 0 && p.x + p.w <= FontAtlas::kAtlasSize && p.y + p.h <= FontAtlas::kAtlasSize);
+            for (int y = 0; y < p.h; ++y)
+                std::copy_n(p.pixels.begin() + static_cast<ptrdiff_t>(y) * p.w, p.w,
+                            texture.begin() + static_cast<ptrdiff_t>(p.y + y) * FontAtlas::kAtlasSize + p.x);
+        }
+        return static_cast<int>(patches.size());
+    }
+    uint8_t Texel(int x, int y) const { return texture[static_cast<size_t>(y) * FontAtlas::kAtlasSize + static_cast<size_t>(x)]; }
+    static glm::ivec2 Corner(const FontAtlas::Glyph& g) {
+        return {static_cast<int>(g.u0 * FontAtlas::kAtlasSize + 0.5f), static_cast<int>(g.v0 * FontAtlas::kAtlasSize + 0.5f)};
+    }
 };
 
 TEST(FontAtlasSizes, SmallTextIsRasterisedAtItsOwnWholePixelSize) {
@@ -37,12 +56,12 @@ TEST_F(FontAtlasTest, HintedCapitalsHaveASolidTopRowAtSmallSizes) {
         for (int size = 9; size <= 20; ++size) {
             const FontAtlas::Glyph& t = font.Get(U'T', size, bold);
             ASSERT_TRUE(t.visible) << size;
-            const int ax = static_cast<int>(t.u0 * FontAtlas::kAtlasSize + 0.5f);
-            const int ay = static_cast<int>(t.v0 * FontAtlas::kAtlasSize + 0.5f);
+            Upload();
+            const glm::ivec2 at = Corner(t);
             const int w = t.x1 - t.x0;
             int solid = 0;
             for (int x = 0; x < w; ++x)
-                if (font.pixels()[static_cast<size_t>(ay) * FontAtlas::kAtlasSize + ax + x] >= 230) ++solid;
+                if (Texel(at.x + x, at.y) >= 230) ++solid;
             EXPECT_GE(solid, w / 2) << "size " << size << (bold ? " bold" : "");
             EXPECT_EQ(-t.y0, font.Get(U'H', size, bold).y1 - font.Get(U'H', size, bold).y0)
                 << "T and H share the cap height at " << size;
@@ -85,10 +104,56 @@ TEST_F(FontAtlasTest, AFullAtlasStartsOverAndKeepsMeasuring) {
     EXPECT_FALSE(font.StartOverIfFull());
     EXPECT_TRUE(font.Get(U'~', 480).visible);
     EXPECT_EQ(font.Measure(ascii, 480), before);
-    int y0 = 0, y1 = 0;
-    ASSERT_TRUE(font.TakeDirtyRows(y0, y1));
-    EXPECT_EQ(y0, 0);
-    EXPECT_EQ(y1, FontAtlas::kAtlasSize) << "the cleared atlas goes up whole";
+    size_t shown = 0;
+    for (char32_t c : ascii) shown += font.Get(c, 480).visible;
+    const std::vector<FontAtlas::Patch> patches = font.TakePatches();
+    EXPECT_EQ(patches.size(), shown) << "only the glyphs placed since starting over go up";
+    EXPECT_EQ(patches.front().x, 0);
+    EXPECT_EQ(patches.front().y, 0);
+}
+
+// The texture is never filled as a whole: what a glyph samples, itself and the texels around it
+// that linear filtering reaches, must come from its own patch, unspoilt by the patches after it.
+TEST_F(FontAtlasTest, PatchesFillTheTextureAroundEachGlyphWithoutTouchingTheOthers) {
+    std::u32string text;
+    for (char32_t c = U'!'; c <= U'~'; ++c) text.push_back(c);
+    std::vector<std::pair<int, bool>> sizes = {{9, false}, {14, true}, {40, false}, {96, true}, {160, false}};
+    for (const auto& [size, bold] : sizes) font.Preload(text, size, bold);
+    EXPECT_GT(Upload(), 400);
+    EXPECT_EQ(Upload(), 0) << "a patch goes up once";
+    int checked = 0;
+    for (const auto& [size, bold] : sizes)
+        for (char32_t c : text) {
+            const FontAtlas::Glyph& g = font.Get(c, size, bold);
+            if (!g.visible) continue;
+            const glm::ivec2 at = Corner(g);
+            const int w = g.x1 - g.x0, h = g.y1 - g.y0;
+            int ink = 0;
+            for (int y = -1; y <= h; ++y)
+                for (int x = -1; x <= w; ++x) {
+                    const bool border = x < 0 || y < 0 || x == w || y == h;
+                    const uint8_t v = Texel(at.x + x, at.y + y);
+                    if (border) {
+                        ASSERT_EQ(v, 0) << "around U+" << std::hex << static_cast<int>(c) << " at " << size;
+                    }
+                    ink += v > 128;
+                }
+            EXPECT_GT(ink, 0) << "U+" << std::hex << static_cast<int>(c) << " at " << std::dec << size;
+            ++checked;
+        }
+    EXPECT_GT(checked, 400);
+    // A glyph made later, in a gap of the same texture, leaves the ones before as they were.
+    const FontAtlas::Glyph& first = font.Get(U'W', 160);
+    const glm::ivec2 at = Corner(first);
+    std::vector<uint8_t> before;
+    for (int y = 0; y < first.y1 - first.y0; ++y)
+        for (int x = 0; x < first.x1 - first.x0; ++x) before.push_back(Texel(at.x + x, at.y + y));
+    font.Preload(U"\u00C4\u00D6\u00DC", 160);
+    EXPECT_EQ(Upload(), 3);
+    std::vector<uint8_t> after;
+    for (int y = 0; y < first.y1 - first.y0; ++y)
+        for (int x = 0; x < first.x1 - first.x0; ++x) after.push_back(Texel(at.x + x, at.y + y));
+    EXPECT_EQ(before, after);
 }
 
 // The game opens the font on a thread of its own and moves the atlas into the renderer: the

@@ -121,12 +121,11 @@ bool FontAtlas::hasBold() const { return impl_ && impl_->bold; }
 FontAtlas::Face& FontAtlas::FaceFor(bool bold) const { return bold && impl_->bold ? *impl_->bold : impl_->regular; }
 
 void FontAtlas::Clear() {
-    pixels_.assign(static_cast<size_t>(kAtlasSize) * kAtlasSize, 0);
+    // The texture keeps the old glyphs' texels; every new patch clears its own surroundings.
+    patches_.clear();
     glyphs_.clear();
     shelfX_ = shelfY_ = 1;
     shelfH_ = 0;
-    dirtyY0_ = 0;
-    dirtyY1_ = kAtlasSize;
     full_ = false;
 }
 
@@ -190,8 +189,16 @@ void FontAtlas::Rasterise(char32_t cp, int size, bool bold, Glyph& g) {
         full_ = true;
         return;
     }
+    // Glyphs sit one texel apart and from (1, 1) on, so the border lies within the atlas and
+    // on nothing but the gaps between glyphs.
+    Patch& p = patches_.emplace_back();
+    p.x = shelfX_ - 1;
+    p.y = shelfY_ - 1;
+    p.w = w + 2;
+    p.h = h + 2;
+    p.pixels.assign(static_cast<size_t>(p.w) * static_cast<size_t>(p.h), 0);
     for (int y = 0; y < h; ++y)
-        std::memcpy(pixels_.data() + static_cast<size_t>(shelfY_ + y) * kAtlasSize + static_cast<size_t>(shelfX_),
+        std::memcpy(p.pixels.data() + static_cast<size_t>(y + 1) * static_cast<size_t>(p.w) + 1,
                     bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch, static_cast<size_t>(w));
     const float inv = 1.0f / kAtlasSize;
     g.u0 = static_cast<float>(shelfX_) * inv;
@@ -199,13 +206,6 @@ void FontAtlas::Rasterise(char32_t cp, int size, bool bold, Glyph& g) {
     g.u1 = static_cast<float>(shelfX_ + w) * inv;
     g.v1 = static_cast<float>(shelfY_ + h) * inv;
     g.visible = true;
-    if (dirtyY0_ == dirtyY1_) {
-        dirtyY0_ = shelfY_;
-        dirtyY1_ = shelfY_ + h;
-    } else {
-        dirtyY0_ = std::min(dirtyY0_, shelfY_);
-        dirtyY1_ = std::max(dirtyY1_, shelfY_ + h);
-    }
     shelfX_ += w + 1;
     shelfH_ = std::max(shelfH_, h);
 }
@@ -257,14 +257,6 @@ int FontAtlas::Measure(std::u32string_view line, int size, bool bold) {
         if (i + 1 < line.size()) pen += Kerning(line[i], line[i + 1], size, bold);
     }
     return pen;
-}
-
-bool FontAtlas::TakeDirtyRows(int& y0, int& y1) {
-    if (dirtyY0_ == dirtyY1_) return false;
-    y0 = dirtyY0_;
-    y1 = dirtyY1_;
-    dirtyY0_ = dirtyY1_ = 0;
-    return true;
 }
 
 bool FontAtlas::StartOverIfFull() {

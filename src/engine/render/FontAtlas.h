@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 struct FT_LibraryRec_;
@@ -58,9 +59,16 @@ public:
     // Pen advance of one line, kerning included: what the painter moves across when drawing it.
     int Measure(std::u32string_view line, int size, bool bold = false);
 
-    const std::vector<uint8_t>& pixels() const { return pixels_; }
-    // The rows changed since the last call ([y0, y1)); false when nothing changed.
-    bool TakeDirtyRows(int& y0, int& y1);
+    // A glyph rasterised since the last TakePatches, waiting to go into the atlas texture: w × h
+    // coverage bytes, row by row, for the texels from (x, y). A patch carries a clear one-texel
+    // border around its glyph, so texels never written stay out of reach of the linear filter.
+    struct Patch {
+        int x = 0, y = 0, w = 0, h = 0;
+        std::vector<uint8_t> pixels;
+    };
+    // Only what is new is kept on this side: the atlas texture itself holds every glyph, so there
+    // is no second copy of its 4 MB here.
+    std::vector<Patch> TakePatches() { return std::exchange(patches_, {}); }
     int glyphCount() const { return static_cast<int>(glyphs_.size()); }
     // Between frames: an atlas that ran full starts over empty, so the next frame rasterises only
     // what it shows. Glyphs handed out before stay valid only until then.
@@ -82,9 +90,8 @@ private:
     std::unique_ptr<Impl> impl_;
     std::unordered_map<uint64_t, Glyph> glyphs_;
     std::unordered_map<uint32_t, LineMetrics> metrics_;
-    std::vector<uint8_t> pixels_;
+    std::vector<Patch> patches_;
     int shelfX_ = 1, shelfY_ = 1, shelfH_ = 0;
-    int dirtyY0_ = 0, dirtyY1_ = 0;
     bool full_ = false;
 };
 

@@ -654,8 +654,7 @@ void GlRenderer::BuildWorldPrograms() {
 }
 
 GlRenderer::MeshProgram* GlRenderer::MeshProgramFor(int pattern, int shadowFilter, int spots, int textured) {
-    MeshProgram& mp =
-        meshPrograms_[static_cast<size_t>(((spots * kPatterns + pattern) * kShadowFilters + shadowFilter) * 2 + textured)];
+    MeshProgram& mp = meshPrograms_[MeshProgramIndex(pattern, shadowFilter, spots, textured)];
     if (mp.failed) return nullptr;
     if (!mp.id) {
         static constexpr int kTaps[kShadowFilters] = {0, 1, 4, 0};
@@ -1006,13 +1005,31 @@ void GlRenderer::QueueWarmUp(Engine& engine, int quality) {
     // What the first frames draw first; the light variants, needed once the headlights go on, last.
     std::vector<int> spotVariants = {0};
     if (lights > 0) spotVariants.push_back(SpotVariant(std::min(lights, kMaxSpots)));
+    std::set<size_t> keep;
     for (int spots : spotVariants) {
         for (int filter : filters)
             for (const auto& [pattern, textured, seeThrough] : looks) {
+                keep.insert(MeshProgramIndex(pattern, filter, spots, textured));
                 const WarmKey key{samples, pattern, filter, spots, textured, seeThrough};
                 if (!warmed_.count(key)) warmQueue_.push_back(key);
             }
     }
+    DeleteMeshProgramsExcept(keep);
+}
+
+void GlRenderer::DeleteMeshProgramsExcept(const std::set<size_t>& keep) {
+    const size_t plain = MeshProgramIndex(0, 0, 0, 0);
+    for (size_t i = 0; i < meshPrograms_.size(); ++i) {
+        MeshProgram& mp = meshPrograms_[i];
+        if (!mp.id || i == plain || keep.count(i)) continue;
+        glDeleteProgram(mp.id);
+        mp = MeshProgram{};
+    }
+    // What the driver built for the deleted programs went with them.
+    std::erase_if(warmed_, [&](const WarmKey& k) {
+        const size_t i = MeshProgramIndex(k[1], k[2], k[3], k[4]);
+        return i != plain && !keep.count(i);
+    });
 }
 
 void GlRenderer::EnsureWarmTargets(const Quality& look) {

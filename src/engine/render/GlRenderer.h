@@ -141,6 +141,9 @@ private:
     };
     // Built on first use; `textured` samples texture unit 0 at the mesh's uv.
     MeshProgram* MeshProgramFor(int pattern, int shadowFilter, int spots, int textured);
+    static size_t MeshProgramIndex(int pattern, int shadowFilter, int spots, int textured) {
+        return static_cast<size_t>(((spots * kPatterns + pattern) * kShadowFilters + shadowFilter) * 2 + textured);
+    }
     MeshProgram* UseMeshProgram(int pattern, int shadowFilter, int spots, int textured);  // and made current
     void BuildWorldPrograms();  // the plain mesh variant, shadow depth and rain
 
@@ -191,6 +194,10 @@ private:
     // that frame; those a scene can need are built ahead, a few per frame from its first frame.
     void QueueWarmUp(Engine& engine, int quality);
     void WarmUpSome(int quality);
+    // Each built program holds its compiled stages and per-state code in the driver: those the
+    // scene now shown (at its quality) has no use for are deleted, and built again if it needs
+    // them after all. The plain variant stays.
+    void DeleteMeshProgramsExcept(const std::set<size_t>& keep);
     // Light loops are compiled for 2 or 4 lights (unused ones black), so switching the
     // headlights on, or one of them leaving the view, needs no new shader.
     static int SpotVariant(int lights) { return lights == 0 ? 0 : lights <= 2 ? 2 : kMaxSpots; }

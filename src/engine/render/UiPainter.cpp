@@ -303,16 +303,24 @@ bool UiPainter::Init(std::string* error) {
 
     glGenTextures(1, &atlasTex_);
     glBindTexture(GL_TEXTURE_2D, atlasTex_);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // Left unfilled: only the texels glyphs land on are ever written (each with a clear border),
+    // and a driver that keeps textures in ordinary memory then needs no pages for the rest.
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, FontAtlas::kAtlasSize, FontAtlas::kAtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE,
-                 font_.pixels().data());
+                 nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    int y0, y1;
-    font_.TakeDirtyRows(y0, y1);
+    UploadNewGlyphs();
     return true;
+}
+
+void UiPainter::UploadNewGlyphs() {
+    std::vector<FontAtlas::Patch> patches = font_.TakePatches();
+    if (patches.empty()) return;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (const FontAtlas::Patch& p : patches)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, p.x, p.y, p.w, p.h, GL_RED, GL_UNSIGNED_BYTE, p.pixels.data());
 }
 
 void UiPainter::Begin(int width, int height) {
@@ -396,14 +404,9 @@ void UiPainter::Submit(const std::optional<UiRect>& only) {
     scissor(std::nullopt);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    int y0, y1;
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, atlasTex_);
-    if (font_.TakeDirtyRows(y0, y1)) {
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y0, FontAtlas::kAtlasSize, y1 - y0, GL_RED, GL_UNSIGNED_BYTE,
-                        font_.pixels().data() + static_cast<size_t>(y0) * FontAtlas::kAtlasSize);
-    }
+    UploadNewGlyphs();
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     size_t bytes = vertices_.size() * sizeof(UiVertex);

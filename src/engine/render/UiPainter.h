@@ -82,6 +82,7 @@ public:
 private:
     void Push(const UiVertex (&v)[4]);
     void Draw(const TextLayout& layout, Color color);
+    void UploadNewGlyphs();  // into the atlas texture, bound
 
     static constexpr int kClasses = 6;  // solid, text, rounded, outlines, ellipse/glow, icons
 
