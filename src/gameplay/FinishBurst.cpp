@@ -5,6 +5,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/ParticleEmitter.h"
+#include "vehicle/VehicleParts.h"
 
 namespace sky {
 namespace {
@@ -26,13 +27,10 @@ void FinishBurst::Reflect(TypeBuilder<FinishBurst>& t) {
 }
 
 void FinishBurst::Awake() {
-    GameObject* fx = gameObject().Find("Effects");
-    if (!fx) fx = engine().CreateObject("Effects", &gameObject());
-    GameObject* o = fx->Find("Finish Burst");
-    if (!o) o = engine().CreateObject("Finish Burst", fx);
-    ParticleEmitter* e = o->GetComponent<ParticleEmitter>();
+    GameObject& o = VehicleParts::Object(engine(), gameObject(), VehicleParts::kEffects, "Finish Burst");
+    ParticleEmitter* e = o.GetComponent<ParticleEmitter>();
     if (!e) {
-        e = o->AddComponent<ParticleEmitter>();
+        e = o.AddComponent<ParticleEmitter>();
         e->maxParticles = 600;
         e->lifetime = 3.0f;
         e->lifetimeSpread = 0.35f;

@@ -7,6 +7,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "vehicle/VehicleController.h"
+#include "vehicle/VehicleParts.h"
 
 namespace sky {
 
@@ -19,10 +20,7 @@ void SuspensionBody::Reflect(TypeBuilder<SuspensionBody>& t) {
         .Field("maxTilt", &SuspensionBody::maxTilt);
 }
 
-VehicleController* SuspensionBody::Controller() {
-    if (VehicleController* c = controller.get()) return c;
-    return gameObject().GetComponent<VehicleController>();
-}
+VehicleController* SuspensionBody::Controller() { return VehicleParts::Controller(controller, gameObject()); }
 
 void SuspensionBody::Start() {
     if (GameObject* b = body.get()) {

@@ -13,6 +13,7 @@
 #include "engine/render/RainEmitter.h"
 #include "engine/render/SkidMarks.h"
 #include "vehicle/VehicleController.h"
+#include "vehicle/VehicleParts.h"
 
 namespace sky {
 namespace {
@@ -66,18 +67,10 @@ void VehicleEffects::Reflect(TypeBuilder<VehicleEffects>& t) {
         .Field("exhaustRate", &VehicleEffects::exhaustRate);
 }
 
-VehicleController* VehicleEffects::Controller() {
-    if (VehicleController* c = controller.get()) return c;
-    return gameObject().GetComponent<VehicleController>();
-}
+VehicleController* VehicleEffects::Controller() { return VehicleParts::Controller(controller, gameObject()); }
 
 ParticleEmitter* VehicleEffects::MakeEmitter(const char* name) {
-    GameObject* fx = gameObject().Find("Effects");
-    if (!fx) fx = engine().CreateObject("Effects", &gameObject());
-    GameObject* o = fx->Find(name);
-    if (!o) o = engine().CreateObject(name, fx);
-    ParticleEmitter* e = o->GetComponent<ParticleEmitter>();
-    return e ? e : o->AddComponent<ParticleEmitter>();
+    return &VehicleParts::Part<ParticleEmitter>(engine(), gameObject(), VehicleParts::kEffects, name);
 }
 
 void VehicleEffects::Awake() {
@@ -99,11 +92,7 @@ void VehicleEffects::Awake() {
     e->velocity = {0.0f, 0.3f, -1.2f};
     exhaust_ = Ref<ParticleEmitter>(e);
 
-    GameObject* fx = gameObject().Find("Effects");
-    GameObject* m = fx->Find("Skid Marks");
-    if (!m) m = engine().CreateObject("Skid Marks", fx);
-    SkidMarks* marks = m->GetComponent<SkidMarks>();
-    marks_ = Ref<SkidMarks>(marks ? marks : m->AddComponent<SkidMarks>());
+    marks_ = Ref<SkidMarks>(&VehicleParts::Part<SkidMarks>(engine(), gameObject(), VehicleParts::kEffects, "Skid Marks"));
 }
 
 void VehicleEffects::Start() {

@@ -3,6 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/render/MeshRenderer.h"
 #include "vehicle/VehicleController.h"
+#include "vehicle/VehicleParts.h"
 
 namespace sky {
 
@@ -16,10 +17,7 @@ void VehicleLamps::Reflect(TypeBuilder<VehicleLamps>& t) {
         .Field("reverseOn", &VehicleLamps::reverseOn);
 }
 
-VehicleController* VehicleLamps::Controller() {
-    if (VehicleController* c = controller.get()) return c;
-    return gameObject().GetComponent<VehicleController>();
-}
+VehicleController* VehicleLamps::Controller() { return VehicleParts::Controller(controller, gameObject()); }
 
 void VehicleLamps::Light(const std::vector<Ref<GameObject>>& lamps, const Color& c) {
     for (const auto& lamp : lamps)

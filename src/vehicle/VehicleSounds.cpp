@@ -10,6 +10,7 @@
 #include "engine/physics/RigidBody.h"
 #include "engine/render/Camera.h"
 #include "vehicle/VehicleController.h"
+#include "vehicle/VehicleParts.h"
 
 namespace sky {
 namespace {
@@ -33,18 +34,10 @@ void VehicleSounds::Reflect(TypeBuilder<VehicleSounds>& t) {
         .Field("impactSpeedLoss", &VehicleSounds::impactSpeedLoss);
 }
 
-VehicleController* VehicleSounds::Controller() {
-    if (VehicleController* c = controller.get()) return c;
-    return gameObject().GetComponent<VehicleController>();
-}
+VehicleController* VehicleSounds::Controller() { return VehicleParts::Controller(controller, gameObject()); }
 
 Source* VehicleSounds::MakeSource(const char* object, const char* clip, bool loop) {
-    GameObject* audio = gameObject().Find("All Audio Sources");
-    if (!audio) audio = engine().CreateObject("All Audio Sources", &gameObject());
-    GameObject* o = audio->Find(object);
-    if (!o) o = engine().CreateObject(object, audio);
-    Source* src = o->GetComponent<Source>();
-    if (!src) src = o->AddComponent<Source>();
+    Source* src = &VehicleParts::Part<Source>(engine(), gameObject(), VehicleParts::kAudio, object);
     src->clip = SynthClips::Get(clip);
     src->SetLoop(loop);
     src->SetVolume(0.0f);
