@@ -12,6 +12,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/ui/Input.h"
+#include "vehicle/VehicleParts.h"
 
 namespace sky {
 
@@ -347,11 +348,14 @@ void VehicleController::FixedUpdate() {
     steerAngle_ = Approach(steerAngle_, in.steer * maxSteer, steerSpeed * dt);
     steerAngle_ = std::clamp(steerAngle_, -maxSteer, maxSteer);
 
+    // Standing with no pedal pressed, the brakes hold the bus: rolling resistance alone lets the
+    // knock of a landing (a respawned bus drops onto its marker) or a slight slope roll it on.
+    const bool hold = std::abs(v) < kStandstill && drive <= kPedalOn && brake <= kPedalOn && !in.handbrake;
     float weightShare = rb.mass * std::abs(physics.gravity().y) / std::max<float>(static_cast<float>(wheels.size()), 1.0f);
     for (int i = 0; i < vehicle_->getNumWheels(); ++i) {
         const VehicleWheel& w = wheels[static_cast<size_t>(i)];
         float r = std::max(w.radius, 0.05f);
-        float brakeForce = rollingResistance * weightShare + brake * brakeTorque / r;
+        float brakeForce = rollingResistance * weightShare + (hold ? 1.0f : brake) * brakeTorque / r;
         if (in.handbrake) brakeForce += (w.handbrake ? handbrakeTorque : brakeTorque) / r;
         float engineForce = w.drive ? force : 0.0f;
         // Bullet's wheel either drives or brakes in a step, never both.
@@ -430,13 +434,8 @@ float VehicleController::enginePitch() const {
 
 void VehicleController::CreateEngineSound() {
     if (engineSound_) return;
-    GameObject* audio = gameObject().Find("All Audio Sources");
-    if (!audio) audio = engine().CreateObject("All Audio Sources", &gameObject());
-    GameObject* loop = audio->Find("Engine Sound");
-    if (!loop) loop = engine().CreateObject("Engine Sound", audio);
-    engineSound_ = Ref<GameObject>(loop);
-    Source* src = loop->GetComponent<Source>();
-    if (!src) src = loop->AddComponent<Source>();
+    Source* src = &VehicleParts::Part<Source>(engine(), gameObject(), VehicleParts::kAudio, "Engine Sound");
+    engineSound_ = Ref<GameObject>(&src->gameObject());
     src->clip = SynthClips::Get(engineClip);
     src->SetLoop(true);
     src->SetPitch(enginePitch());

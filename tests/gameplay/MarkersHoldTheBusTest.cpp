@@ -65,6 +65,41 @@ TEST_P(MarkersHoldTheBus, ReversingFromTheStartKeepsTheBusOnTheRoadForABusLength
     }
 }
 
+// Dropped onto its marker, a bus lands hard enough to be knocked a few tenths of a metre per
+// second along the road; it must stand where it came down, whichever way the marker faces.
+TEST_F(GameplayTest, ARespawnedBusStandsWhereItLandsOnEveryHeading) {
+    struct Case {
+        int level, bus;
+        const char* marker;  // facing
+    };
+    for (const Case c : {Case{4, 1, "Respawn01"},    // along the track's start
+                         Case{1, 0, "Respawn02"},    // 45 degrees
+                         Case{17, 1, "Respawn02"},   // 90
+                         Case{20, 2, "Respawn04"},   // -90
+                         Case{9, 0, "Respawn02"},    // 180
+                         Case{19, 2, "Respawn04"}}) {  // -120
+        SCOPED_TRACE("level " + std::to_string(c.level) + " bus " + std::to_string(c.bus + 1) + " " + c.marker);
+        gm->IsGameEnded = false;
+        Open(c.level, c.bus);
+        GameObject* marker = LevelChild("Respawns").Find(c.marker);
+        ASSERT_NE(marker, nullptr);
+        player().RespawnPoint = marker;
+        ui().OnRespawnButtonClick();
+        auto runFor = [&](double s) {
+            const double t0 = engine().time().time();
+            while (engine().time().time() - t0 < s) session->Frames(1);
+        };
+        runFor(1.5);  // down and settled on its springs
+        const glm::vec3 landed = player().transform().position();
+        EXPECT_LT(Flat(landed, marker->transform().position()), 0.1f) << "knocked away by the landing";
+        runFor(3.0);
+        const glm::vec3 now = player().transform().position();
+        EXPECT_LT(Flat(now, landed), 0.03f) << "crept from " << landed.x << ", " << landed.z << " to " << now.x << ", "
+                                            << now.z;
+        EXPECT_FALSE(gm->IsGameEnded);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Tracks, MarkersHoldTheBus, ::testing::Range(1, 21),
                          [](const ::testing::TestParamInfo<int>& info) {
                              char name[16];
