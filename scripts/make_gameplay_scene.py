@@ -262,9 +262,13 @@ def play_panel():
     return {"name": "PlayPanel", "components": [rect(None, stretch=True), {"type": "FocusBlocker"}], "children": [
         driving_display(),
         key_hint(),
-        # The on-screen pedals and steering go in here.
+        # The on-screen pedals and steering go in here, and with them the buttons only a finger
+        # needs: they show and hide together.
         {"name": "DrivingControls", "components": [rect(None, stretch=True)],
-         "children": [{"prefab": "prefabs/DrivingControls", "name": "Controls"}]},
+         "children": [{"prefab": "prefabs/DrivingControls", "name": "Controls"}, touch_toggles()]},
+        # The horn's key and controller button work whether or not its on-screen button shows.
+        {"name": "HornKey", "components": [rect((0, 0)), {"type": "Horn"}, HORN_SOUND,
+                                           {"type": "KeyShortcut", "key": "H", "controllerButton": "Y"}]},
         button(P, "PauseButton", "II", (100, -100), (130, 130), "OnPauseButtonClick", anchor=top_left, font=56,
                color="#1B2333D0", key="Escape", pad="Start"),
         button(P, "RespawnButton", "RESPAWN", (0, -100), (300, 110), "OnRespawnButtonClick", anchor=(0.5, 1),
@@ -275,18 +279,31 @@ def play_panel():
                anchor=top_right, font=30, color="#1B2333D0", key="L", pad="LeftShoulder",
                children=[image("HeadLightOnGlow", (0, 0), (230, 160), "#FFE066C0", sprite="glow", active=False,
                                raycast=False)]),
-        button(P, "ControlsButton", None, (-510, -100), (180, 110), "ChangeControls", anchor=top_right,
-               color="#1B2333D0",
-               children=[
-                   image("SteerImage", (0, 0), (170, 100), "#00000000", raycast=False,
-                         children=[text("Label", "BUTTONS", size=(156, 100), font=28, bold=True)]),
-                   image("ArrowImage", (0, 0), (170, 100), "#00000000", active=False, raycast=False,
-                         children=[text("Label", "WHEEL", size=(156, 100), font=28, bold=True)]),
-               ]),
-        button(P, "Horn", "HORN", (-190, 540), (160, 160), None, anchor=(1, 0), font=36, color="#C9302C",
-               extra=[{"type": "Horn"}, {"type": "AudioSource", "clip": "horn", "loop": True, "output": "GameSound"}],
-               key="H", pad="Y"),
     ]}
+
+
+HORN_SOUND = {"type": "AudioSource", "clip": "horn", "loop": True, "output": "GameSound"}
+TOGGLES = "PlayCanvas/PlayPanel/DrivingControls/Toggles"
+
+
+def touch_toggles():
+    """The steering-style switch and the horn button, shown while the on-screen controls are."""
+    T = TOGGLES
+    return {"name": "Toggles",
+            "components": [rect(None, stretch=True),
+                           {"type": "ShowWithDrivingControls", "controls": "PlayCanvas/PlayPanel/DrivingControls/Controls"}],
+            "children": [
+                button(T, "ControlsButton", None, (-510, -100), (180, 110), "ChangeControls", anchor=(1, 1),
+                       color="#1B2333D0", active=False,
+                       children=[
+                           image("SteerImage", (0, 0), (170, 100), "#00000000", raycast=False,
+                                 children=[text("Label", "BUTTONS", size=(156, 100), font=28, bold=True)]),
+                           image("ArrowImage", (0, 0), (170, 100), "#00000000", active=False, raycast=False,
+                                 children=[text("Label", "WHEEL", size=(156, 100), font=28, bold=True)]),
+                       ]),
+                button(T, "Horn", "HORN", (-190, 540), (160, 160), None, anchor=(1, 0), font=36, color="#C9302C",
+                       active=False, extra=[{"type": "Horn"}, HORN_SOUND]),
+            ]}
 
 
 HUD_INK = "#1B2333B8"
@@ -465,8 +482,8 @@ def play_canvas():
              "AdPanel": "PlayCanvas/AdPanel",
              "NoAdAvailable": "PlayCanvas/NoAdAvailable",
              "HeadLightOnGlow": "PlayCanvas/PlayPanel/HeadlightsButton/HeadLightOnGlow",
-             "SteerImage": "PlayCanvas/PlayPanel/ControlsButton/SteerImage",
-             "ArrowImage": "PlayCanvas/PlayPanel/ControlsButton/ArrowImage",
+             "SteerImage": TOGGLES + "/ControlsButton/SteerImage",
+             "ArrowImage": TOGGLES + "/ControlsButton/ArrowImage",
              "CashEarnedText": "PlayCanvas/LevelCompletePanel/Card/CashEarnedText",
              "FailMessageText": "PlayCanvas/LevelFailPanel/Card/Message",
              "FinishTimeText": "PlayCanvas/LevelCompletePanel/Card/FinishTimeText",

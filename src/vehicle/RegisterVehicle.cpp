@@ -2,6 +2,7 @@
 #include "vehicle/CockpitGauges.h"
 #include "vehicle/ControlButton.h"
 #include "vehicle/DrivingControls.h"
+#include "vehicle/ShowWithDrivingControls.h"
 #include "vehicle/SteeringWheel.h"
 #include "vehicle/SuspensionBody.h"
 #include "vehicle/VehicleController.h"
@@ -19,6 +20,7 @@ void RegisterVehicleComponents() {
     r.Add<SteeringWheel>("SteeringWheel");
     r.Add<CockpitGauges>("CockpitGauges");
     r.Add<DrivingControls>("DrivingControls");
+    r.Add<ShowWithDrivingControls>("ShowWithDrivingControls");
     r.Add<VehicleLamps>("VehicleLamps");
     r.Add<VehicleSounds>("VehicleSounds");
     r.Add<SuspensionBody>("SuspensionBody");

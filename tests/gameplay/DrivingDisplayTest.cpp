@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "GameplayFixture.h"
+#include "engine/audio/Source.h"
 #include "engine/ui/Input.h"
 #include "engine/ui/RectTransform.h"
 #include "gameplay/DrivingDisplay.h"
@@ -50,6 +51,7 @@ TEST(DrivingDisplayFormat, RouteFractionFollowsTheLineRoundCorners) {
 }
 
 constexpr const char* kDisplay = "PlayCanvas/PlayPanel/DrivingDisplay";
+constexpr const char* kToggles = "PlayCanvas/PlayPanel/DrivingControls/Toggles";
 
 class DrivingDisplayTest : public GameplayTest {
 protected:
@@ -63,6 +65,10 @@ protected:
     float BarX(const std::string& mark) {
         GameObject* o = engine().FindPath(std::string(kDisplay) + "/Route/Bar/" + mark);
         return o->GetComponent<RectTransform>()->anchoredPosition().x;
+    }
+    void ExpectTouchToggles(bool shown, const char* when) {
+        for (const char* b : {"/Horn", "/ControlsButton"})
+            EXPECT_EQ(Active(std::string(kToggles) + b), shown) << b << " " << when;
     }
     int ShownMarks() {
         int n = 0;
@@ -135,10 +141,19 @@ TEST_F(DrivingDisplayTest, StoredChoiceRoundTripsAndBadValuesMeanAutomatic) {
     }
 }
 
+// The horn button and the switch of steering style are for fingers: they come and go with the
+// pedals, while the horn's key works whether its button shows or not.
 TEST_F(DrivingDisplayTest, TouchBringsTheControlsUpAndTheKeysPutThemAway) {
     Open(1);
     const std::string pedal = std::string(kControls) + "/Accelerate";
     EXPECT_FALSE(Active(pedal)) << "nobody has touched the screen yet";
+    ExpectTouchToggles(false, "before a touch");
+    std::string failure;
+    ASSERT_TRUE(Script("key H down\nwait 0.2\n", &failure)) << failure;
+    Source* keyHorn = engine().FindPath("PlayCanvas/PlayPanel/HornKey")->GetComponent<Source>();
+    EXPECT_TRUE(keyHorn->isPlaying()) << "the horn's key sounds it with its button hidden";
+    ASSERT_TRUE(Script("key H up\nwait 0.1\n", &failure)) << failure;
+    EXPECT_FALSE(keyHorn->isPlaying());
     Input& in = engine().input();
     in.PointerDown(3, {900, 500});
     session->Frames(1);
@@ -146,16 +161,18 @@ TEST_F(DrivingDisplayTest, TouchBringsTheControlsUpAndTheKeysPutThemAway) {
     session->Frames(1);
     EXPECT_TRUE(Active(pedal));
     EXPECT_TRUE(Active(std::string(kControls) + "/TouchButtons"));
+    ExpectTouchToggles(true, "after a touch");
+    ASSERT_TRUE(Script("hold @" + std::string(kToggles) + "/Horn 0.2\n", &failure)) << failure;
     // A mouse click on free screen is no touch, and changes nothing.
     in.PointerDown(Input::kMousePointer, {900, 500});
     session->Frames(1);
     in.PointerUp(Input::kMousePointer, {900, 500});
     session->Frames(1);
     EXPECT_TRUE(Active(pedal));
-    std::string failure;
     ASSERT_TRUE(Script("key Up down\nwait 0.2\nkey Up up\n", &failure)) << failure;
     EXPECT_FALSE(Active(pedal));
     EXPECT_FALSE(Active(std::string(kControls) + "/TouchButtons"));
+    ExpectTouchToggles(false, "once the keys drive");
 
     // The next level opens as the last one was left; a touch there brings them back.
     Open(2);
@@ -169,12 +186,14 @@ TEST_F(DrivingDisplayTest, AlwaysAndNeverOverruleTheDevice) {
     std::string failure;
     ASSERT_TRUE(Script("key Up down\nwait 0.2\nkey Up up\n", &failure)) << failure;
     EXPECT_TRUE(Active(pedal));
+    ExpectTouchToggles(true, "always");
 
     StoreOnScreenControlsMode(engine().prefs(), OnScreenControlsMode::Never);
     Open(1);
     engine().input().PointerDown(3, {900, 500});
     session->Frames(2);
     EXPECT_FALSE(Active(pedal));
+    ExpectTouchToggles(false, "never");
     engine().input().PointerUp(3, {900, 500});
 }
 

@@ -182,6 +182,7 @@ TEST_F(GameplayTest, TogglesFlipAndStartOffInEveryScene) {
 
 TEST_F(GameplayTest, ControlSwitchPicksTheWheelFirstInEveryScene) {
     SetControlStyle(ControlStyle::TouchButtons);
+    SetTouchInUse(true);  // the switch shows with the on-screen controls
     Open(1);
     std::string failure;
     ASSERT_TRUE(Script("press ChangeControls", &failure)) << failure;

@@ -268,8 +268,7 @@ TEST_F(GameScreensTest, FirstStartThroughTheMenusToLevelOneComplete) {
 
     ASSERT_TRUE(Run(PickLevel(1)));
     ASSERT_TRUE(Snap("06-level1"));
-    std::vector<Probe> driving = {ControlAt("PlayCanvas/PlayPanel/Horn", 0.1f),
-                                  ControlAt("PlayCanvas/PlayPanel/RespawnButton", 0.05f)};
+    std::vector<Probe> driving = {ControlAt("PlayCanvas/PlayPanel/RespawnButton", 0.05f)};
 
     // Confetti bursts over the bus as it crosses the line.
     ASSERT_TRUE(Run("autopilot on\nwaitfor active LevelManager/Level1/Finish/EndPointCamera true 300\nwait 0.7"));
@@ -527,12 +526,12 @@ TEST_F(GameScreensTest, EachLevelOfTheFirstThreeHasItsOwnSky) {
         ASSERT_TRUE(Run("waitfor scene MainMenu 10\nwait 0.5\n" + ToLevel(r.level) +
                         "expect active Bus1/Rain " + (r.rain ? "true" : "false")));
         ASSERT_TRUE(Snap(name));
-        Probe horn = ControlAt("PlayCanvas/PlayPanel/Horn", 0.1f);
+        Probe respawn = ControlAt("PlayCanvas/PlayPanel/RespawnButton", 0.05f);
         glm::vec2 size = WindowSize();
         Finish();
 
         Picture p = Load(name);
-        Check(p, {horn});
+        Check(p, {respawn});
         // Two patches of open sky, left and right of the top buttons, below their row.
         glm::vec3 a = p.Around({size.x * 0.3f, size.y * 0.2f}, 4), b = p.Around({size.x * 0.7f, size.y * 0.2f}, 4);
         EXPECT_LT(glm::length(a - b), 40) << "the two sky patches differ: " << Show(a) << " " << Show(b);
@@ -792,7 +791,7 @@ TEST_F(GameScreensTest, HornIsHeardUnlessTheSoundIsSwitchedOff) {
     ASSERT_TRUE(horn);
     std::vector<float> tmpl(8192);
     for (size_t i = 0; i < tmpl.size(); ++i) tmpl[i] = horn->sample(i);
-    const std::string hold = "hold @PlayCanvas/PlayPanel/Horn 1.5\nwait 0.5\n";
+    const std::string hold = "hold @PlayCanvas/PlayPanel/DrivingControls/Toggles/Horn 1.5\nwait 0.5\n";
     const std::string soundOff =
         "press MainMenu.OnSettingsButtonClicked\nwait 1.2\npress MainMenu.OnSoundsOnOffButtonClick(0)\n"
         "press MainMenu.OnBackButtonClicked(4)\nwait 1.2\nexpect pref SoundVolume -80\n";
@@ -806,7 +805,8 @@ TEST_F(GameScreensTest, HornIsHeardUnlessTheSoundIsSwitchedOff) {
         fs::path capture = out_ / (std::string(r.name) + ".f32");
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
-        ASSERT_TRUE(Open(std::string("data-") + r.name, {{"OneTime", 1}}));
+        // The on-screen controls always shown, so the horn's button is there to hold.
+        ASSERT_TRUE(Open(std::string("data-") + r.name, {{"OneTime", 1}, {"OnScreenControls", 1}}));
         ASSERT_TRUE(Run("waitfor scene MainMenu 10\nwait 0.5\n" + (r.off ? soundOff : "") + ToLevel(1) + hold));
         Finish();
         std::vector<float> x = ReadMonoCapture(capture);
@@ -925,8 +925,10 @@ TEST_F(GameScreensTest, DrivingDisplayAtBothSizesWithTouchControlsOnlyAfterATouc
     const std::vector<std::string> controls{
         C + "Accelerate", C + "Brake", C + "TouchButtons/Left", C + "TouchButtons/Right",
         C + "SteeringWheelSet/Wheel", "PlayCanvas/PlayPanel/PauseButton", "PlayCanvas/PlayPanel/RespawnButton",
-        "PlayCanvas/PlayPanel/Horn", "PlayCanvas/PlayPanel/CameraButton",
-        "PlayCanvas/PlayPanel/HeadlightsButton", "PlayCanvas/PlayPanel/ControlsButton"};
+        "PlayCanvas/PlayPanel/CameraButton", "PlayCanvas/PlayPanel/HeadlightsButton"};
+    // Only a finger needs these: they show with the pedals.
+    const std::vector<std::string> toggles{"PlayCanvas/PlayPanel/DrivingControls/Toggles/Horn",
+                                           "PlayCanvas/PlayPanel/DrivingControls/Toggles/ControlsButton"};
     struct Shot {
         std::string name;
         UiRect speed, time, level;
@@ -940,9 +942,13 @@ TEST_F(GameScreensTest, DrivingDisplayAtBothSizesWithTouchControlsOnlyAfterATouc
         EXPECT_EQ(WindowSize(), glm::vec2(w, h));
         const std::string name = "driving-" + std::to_string(w) + "x" + std::to_string(h) + (touch ? "-touch" : "-keys");
         EXPECT_EQ(engine().FindPath(C + "Accelerate")->activeInHierarchy(), touch) << name;
+        for (const auto& t : toggles) EXPECT_EQ(engine().FindPath(t)->activeInHierarchy(), touch) << name << ": " << t;
         // Nothing of the display lies under a control a finger or the mouse needs.
         for (const auto& d : display)
             for (const auto& c : controls) EXPECT_FALSE(Overlap(Rect(d), Rect(c))) << name << ": " << d << " covers " << c;
+        if (touch)
+            for (const auto& d : display)
+                for (const auto& t : toggles) EXPECT_FALSE(Overlap(Rect(d), Rect(t))) << name << ": " << d << " covers " << t;
         Shot s{name, Rect(D + "Speedometer/Speed"), Rect(D + "Clock/Time"), Rect(D + "Clock/Level"),
                ControlAt(C + "Accelerate", 0.5f, 0.9f), touch};
         // The speed digits stand at least a twentieth of the window high.
