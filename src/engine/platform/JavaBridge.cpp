@@ -5,6 +5,7 @@
 #include "engine/core/Engine.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/ShareNotice.h"
 #include "engine/render/Overlay.h"
 #include "engine/time/Time.h"
 
@@ -75,52 +76,11 @@ constexpr StaticField kIntentStatics[] = {
     {"EXTRA_TEXT", kExtraText},
 };
 
-constexpr double kNoticeSeconds = 3.0;
-
 std::string JoinArgs(const std::vector<Arg>& args) {
     std::string s;
     for (size_t i = 0; i < args.size(); ++i) s += (i ? ", " : "") + args[i].Describe();
     return s;
 }
-
-// A short card above the game telling the player where the share went; it only informs, so it
-// never takes the pointer from the menu underneath.
-class ShareNotice : public Overlay {
-public:
-    explicit ShareNotice(Engine& engine) : engine_(engine) {}
-
-    void Show(std::string subject) {
-        subject_ = std::move(subject);
-        hideAt_ = engine_.time().realtime() + kNoticeSeconds;
-        shown_ = true;
-    }
-    bool visible() const override { return shown_ && engine_.time().realtime() + Time::kEpsilon < hideAt_; }
-    bool OnPointer(glm::vec2, bool, bool) override { return false; }
-    bool Covers(glm::vec2) const override { return false; }
-
-    void Draw(OverlayPainter& painter) override {
-        if (!visible()) return;
-        // Fades over its last half second instead of vanishing mid-read.
-        float left = static_cast<float>(hideAt_ - engine_.time().realtime());
-        float alpha = left < 0.5f ? left / 0.5f : 1.0f;
-        // On the band of the menu's own notices along the bottom edge, between the home page's
-        // corner buttons and under its tiles, so it hides no label; near-opaque to read.
-        const glm::vec2 size{1040.0f, 100.0f};
-        const glm::vec2 topLeft{(1920.0f - size.x) / 2.0f, 1030.0f - size.y / 2.0f};
-        painter.FillRect(topLeft, size, Color{0.08f, 0.09f, 0.12f, 0.97f * alpha}, 24.0f);
-        painter.Text("Share text copied to the clipboard", {960.0f, topLeft.y + (subject_.empty() ? 30.0f : 10.0f)},
-                     36.0f, Color{1.0f, 1.0f, 1.0f, alpha}, OverlayPainter::Align::Center);
-        if (!subject_.empty())
-            painter.Text(subject_, {960.0f, topLeft.y + 56.0f}, 28.0f, Color{0.78f, 0.82f, 0.9f, alpha},
-                         OverlayPainter::Align::Center);
-    }
-
-private:
-    Engine& engine_;
-    std::string subject_;
-    double hideAt_ = 0.0;
-    bool shown_ = false;
-};
 
 }  // namespace
 
@@ -323,7 +283,7 @@ Object DesktopBridge::CurrentActivity() {
 
 const std::vector<std::string>& DesktopBridge::calls() const { return model_->calls; }
 void DesktopBridge::ClearCalls() { model_->calls.clear(); }
-const Overlay& DesktopBridge::notice() const { return model_->notice; }
+const ShareNotice& DesktopBridge::notice() const { return model_->notice; }
 const std::string& DesktopBridge::lastSharedText() const { return model_->lastSharedText; }
 
 std::unique_ptr<Bridge> CreateDesktopBridge(Engine& engine) { return std::make_unique<DesktopBridge>(engine); }

@@ -5,6 +5,8 @@
 #include <variant>
 #include <vector>
 
+#include "engine/platform/ShareNotice.h"
+
 namespace sky {
 class Engine;
 class Overlay;
@@ -122,7 +124,7 @@ public:
     void ClearCalls();
 
     // The share notice (registered with the engine on the first share); never takes the pointer.
-    const Overlay& notice() const;
+    const ShareNotice& notice() const;
     // What the last share put on the clipboard (kept even when there was no clipboard to use).
     const std::string& lastSharedText() const;
 
