@@ -19,7 +19,7 @@
 #include "engine/ui/Text.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/Player.h"
-#include "support/TempDir.h"
+#include "e2e/LaterStart.h"
 
 using namespace sky;
 
@@ -29,34 +29,7 @@ const std::string kMenu = "MenuCanvas/";
 const std::string kGrid = "MenuCanvas/Levels/Grid/";
 const std::string kCard = "PlayCanvas/LevelCompletePanel/Card/";
 
-struct LevelFlowTest : ::testing::Test {
-    test::TempDir data{"levelflow"};
-    std::unique_ptr<GameSession> session;
-
-    // A later start: consent given, and whatever progress `ints` and `floats` hold.
-    void Start(const std::map<std::string, int>& ints = {}, const std::map<std::string, float>& floats = {}) {
-        {
-            std::string err;
-            auto store = OpenPreferenceStore(data.path(), &err);
-            ASSERT_TRUE(store) << err;
-            store->SetString("Gdpr", "ShowRelevant");
-            store->SetInt("OneTime", 1);
-            for (const auto& [k, v] : ints) store->SetInt(k, v);
-            for (const auto& [k, v] : floats) store->SetFloat(k, v);
-            ASSERT_TRUE(store->Save());
-        }
-        SessionOptions o;
-        o.dataDir = data.path();
-        session = std::make_unique<GameSession>(o);
-        ASSERT_TRUE(session->ok()) << session->error();
-        ASSERT_TRUE(session->Start("Loading")) << session->error();
-        Run("waitfor scene MainMenu 15\nwait 1.5");
-    }
-    Engine& engine() { return session->engine(); }
-    void Run(const std::string& script) {
-        std::string failure;
-        ASSERT_TRUE(session->RunScript(script, 120.0, &failure)) << failure;
-    }
+struct LevelFlowTest : test::LaterStartTest {
     bool Active(const std::string& path) {
         GameObject* o = engine().FindPath(path);
         return o && o->activeInHierarchy();

@@ -3,48 +3,25 @@
 // texts and buttons.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
-#include "app/GameSession.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/platform/JavaBridge.h"
-#include "engine/platform/PreferenceStore.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Input.h"
 #include "engine/ui/Text.h"
-#include "support/TempDir.h"
+#include "e2e/LaterStart.h"
 
 using namespace sky;
 
 namespace {
 
-struct ShareNoticeTest : ::testing::Test {
-    test::TempDir data{"sharenotice"};
-    std::unique_ptr<GameSession> session;
-
+struct ShareNoticeTest : test::LaterStartTest {
     void SetUp() override {
-        {
-            std::string err;
-            auto store = OpenPreferenceStore(data.path(), &err);
-            ASSERT_TRUE(store) << err;
-            store->SetString("Gdpr", "ShowRelevant");
-            store->SetInt("OneTime", 1);
-            ASSERT_TRUE(store->Save());
-        }
         SessionOptions o;
-        o.dataDir = data.path();
         o.ads = {0.0, 0, 5.0};  // no advert comes up over the pause panel
-        session = std::make_unique<GameSession>(o);
-        ASSERT_TRUE(session->ok()) << session->error();
-        ASSERT_TRUE(session->Start("Loading")) << session->error();
-        Run("waitfor scene MainMenu 15\nwait 1.5");
-    }
-    Engine& engine() { return session->engine(); }
-    void Run(const std::string& script) {
-        std::string failure;
-        ASSERT_TRUE(session->RunScript(script, 120.0, &failure)) << failure;
+        Start({}, {}, o);
     }
     const ShareNotice& Notice() { return dynamic_cast<java::DesktopBridge&>(engine().javaBridge()).notice(); }
 
