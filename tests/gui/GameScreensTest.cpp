@@ -532,8 +532,9 @@ TEST_F(GameScreensTest, EachLevelOfTheFirstThreeHasItsOwnSky) {
 
         Picture p = Load(name);
         Check(p, {respawn});
-        // Two patches of open sky, left and right of the top buttons, below their row.
-        glm::vec3 a = p.Around({size.x * 0.3f, size.y * 0.2f}, 4), b = p.Around({size.x * 0.7f, size.y * 0.2f}, 4);
+        // Two patches of open sky, left and right of the top buttons, just below their row (lower
+        // down, the storm's cloud base is a ragged edge).
+        glm::vec3 a = p.Around({size.x * 0.3f, size.y * 0.16f}, 4), b = p.Around({size.x * 0.7f, size.y * 0.16f}, 4);
         EXPECT_LT(glm::length(a - b), 40) << "the two sky patches differ: " << Show(a) << " " << Show(b);
         sky[r.level] = (a + b) * 0.5f;
     }
@@ -946,9 +947,10 @@ TEST_F(GameScreensTest, DrivingDisplayAtBothSizesWithTouchControlsOnlyAfterATouc
         // Nothing of the display lies under a control a finger or the mouse needs.
         for (const auto& d : display)
             for (const auto& c : controls) EXPECT_FALSE(Overlap(Rect(d), Rect(c))) << name << ": " << d << " covers " << c;
-        if (touch)
+        if (touch) {
             for (const auto& d : display)
                 for (const auto& t : toggles) EXPECT_FALSE(Overlap(Rect(d), Rect(t))) << name << ": " << d << " covers " << t;
+        }
         Shot s{name, Rect(D + "Speedometer/Speed"), Rect(D + "Clock/Time"), Rect(D + "Clock/Level"),
                ControlAt(C + "Accelerate", 0.5f, 0.9f), touch};
         // The speed digits stand at least a twentieth of the window high.
