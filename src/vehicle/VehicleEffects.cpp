@@ -67,8 +67,6 @@ void VehicleEffects::Reflect(TypeBuilder<VehicleEffects>& t) {
         .Field("exhaustRate", &VehicleEffects::exhaustRate);
 }
 
-VehicleController* VehicleEffects::Controller() { return VehicleParts::Controller(controller, gameObject()); }
-
 ParticleEmitter* VehicleEffects::MakeEmitter(const char* name) {
     return &VehicleParts::Part<ParticleEmitter>(engine(), gameObject(), VehicleParts::kEffects, name);
 }
@@ -131,7 +129,7 @@ bool VehicleEffects::BodyContact(const RigidBody& rb, glm::vec3& point, glm::vec
 }
 
 void VehicleEffects::FixedUpdate() {
-    VehicleController* vc = Controller();
+    VehicleController* vc = VehicleParts::Controller(controller, gameObject());
     RigidBody* rb = gameObject().GetComponent<RigidBody>();
     SkidMarks* marks = marks_.get();
     if (!vc || !rb || !marks) return;
@@ -191,7 +189,7 @@ void VehicleEffects::FixedUpdate() {
 }
 
 void VehicleEffects::LateUpdate() {
-    VehicleController* vc = Controller();
+    VehicleController* vc = VehicleParts::Controller(controller, gameObject());
     if (ParticleEmitter* e = exhaust_.get())
         e->rate = exhaustRate * (1.0f + 2.0f * (vc ? std::clamp(vc->drivePedal(), 0.0f, 1.0f) : 0.0f));
 }

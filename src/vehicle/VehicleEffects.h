@@ -48,7 +48,6 @@ public:
     void LateUpdate() override;
 
 private:
-    VehicleController* Controller();
     ParticleEmitter* MakeEmitter(const char* name);
     bool Raining() const;
     // Where the body touches anything but its wheels' road this step; false when it touches nothing.

@@ -34,8 +34,6 @@ void VehicleSounds::Reflect(TypeBuilder<VehicleSounds>& t) {
         .Field("impactSpeedLoss", &VehicleSounds::impactSpeedLoss);
 }
 
-VehicleController* VehicleSounds::Controller() { return VehicleParts::Controller(controller, gameObject()); }
-
 Source* VehicleSounds::MakeSource(const char* object, const char* clip, bool loop) {
     Source* src = &VehicleParts::Part<Source>(engine(), gameObject(), VehicleParts::kAudio, object);
     src->clip = SynthClips::Get(clip);
@@ -101,7 +99,7 @@ DrivingEvents::Rules VehicleSounds::Rules() const {
 }
 
 void VehicleSounds::FixedUpdate() {
-    VehicleController* vc = Controller();
+    VehicleController* vc = VehicleParts::Controller(controller, gameObject());
     RigidBody* rb = gameObject().GetComponent<RigidBody>();
     if (!vc || !rb) return;
     const DrivingEvents::Step step = detect_.FixedStep(*vc, *rb, Rules(), static_cast<float>(Engine::kFixedStep));
@@ -121,7 +119,7 @@ void VehicleSounds::FixedUpdate() {
 }
 
 void VehicleSounds::LateUpdate() {
-    VehicleController* vc = Controller();
+    VehicleController* vc = VehicleParts::Controller(controller, gameObject());
     if (!vc) return;
     UpdateEngine(*vc);
     if (vc->gear() != lastGear_) {

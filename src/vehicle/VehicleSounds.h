@@ -51,7 +51,6 @@ public:
     void LateUpdate() override;
 
 private:
-    VehicleController* Controller();
     Source* MakeSource(const char* object, const char* clip, bool loop);
     void Follow(Source* src, float volume, float pitch);
     void UpdateEngine(VehicleController& vc);
