@@ -162,9 +162,13 @@ bool DesktopWindow::Open(Engine& engine, std::string* error, const WindowOptions
     RefreshSize();
     renderer_->SetWorldScale(options.worldScale);
     engine.SetRenderer(renderer_.get());
+    // Where swaps wait for the display they keep frames in step with it; where they do not, a
+    // menu frame that changes one button is cheaper shown as that button's rectangle.
+    showsPart_ = !vsync_ && CanShowPartOfBackBuffer(window_);
+    renderer_->SetShowsPartOfBackBuffer(showsPart_);
 
     Log(std::string("window open: ") + reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ", " +
-        reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+        reinterpret_cast<const char*>(glGetString(GL_VERSION)) + (showsPart_ ? ", changed parts shown alone" : ""));
     firstPump_ = true;
     nextFrame_ = std::chrono::steady_clock::now();
     // Loading the driver and building its first shaders left free pages in the heap; they go
@@ -395,7 +399,12 @@ void DesktopWindow::Present() {
             renderer_->ReportFrameTime(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart_).count());
     };
     if (vsync_) reportCost();
-    if (!renderer_ || renderer_->frameChanged() || firstFrameMs_ < 0.0) SDL_GL_SwapWindow(window_);
+    if (renderer_ && renderer_->frameChanged() && renderer_->showing().part) {
+        const GlRenderer::Showing& s = renderer_->showing();
+        ShowPartOfBackBuffer(window_, s.x, s.y, s.width, s.height);
+    } else if (!renderer_ || renderer_->frameChanged() || firstFrameMs_ < 0.0) {
+        SDL_GL_SwapWindow(window_);
+    }
     if (!vsync_) reportCost();
     if (firstFrameMs_ < 0.0) {
         firstFrameMs_ = MillisecondsSinceProcessStart();

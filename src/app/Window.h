@@ -103,6 +103,9 @@ public:
     double frameCap() const { return capFps_; }
 
     GlRenderer* renderer() { return renderer_.get(); }
+    // True when changed frames over a kept menu backdrop are shown as the rectangle that changed
+    // (see GlRenderer::SetShowsPartOfBackBuffer) rather than swapped in whole.
+    bool showsPartOfBackBuffer() const { return showsPart_; }
     // Milliseconds from process start to the first Present() (also logged once); -1 before it.
     double firstFrameMs() const { return firstFrameMs_; }
     SDL_Window* sdlWindow() { return window_; }
@@ -128,6 +131,7 @@ private:
     std::filesystem::path screenshotDir_;
     int refusedScreenshots_ = 0;
     bool vsync_ = false;
+    bool showsPart_ = false;
     bool fullscreen_ = false;
     // Fullscreen made by a borderless window over the screen (no window manager to ask), and the
     // windowed place to go back to.

@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+struct SDL_Window;
+
 // What the window needs from the platform under it: the desktop's implementation is in
 // backends/desktop, the browser's in backends/web, and the program links one of them.
 namespace sky {
@@ -33,6 +35,14 @@ void RequestGlContext();
 
 // After the context is made current: false with the reason when it is too old for the renderer.
 bool GlContextUsable(std::string* why);
+
+// Showing a rectangle of the window's back buffer (window pixels, rows from the bottom) on screen
+// without a swap, so the back buffer keeps what was drawn and a frame that changes a little need
+// draw and send only that little. Offered where the window's GL context is the X server's (GLX)
+// and its driver copies sub-buffers: Mesa's software rasteriser does. Elsewhere (the browser, EGL,
+// drivers without the copy) CanShowPartOfBackBuffer is false and frames are swapped in.
+bool CanShowPartOfBackBuffer(SDL_Window* window);
+void ShowPartOfBackBuffer(SDL_Window* window, int x, int y, int width, int height);
 
 // True where the host calls each frame at the display's rate (the browser's animation frames),
 // so the window must not sleep to cap the frame rate.

@@ -656,6 +656,45 @@ TEST_F(RendererTest, AMovedWidgetOverAKeptWorldRedrawsOnlyItsPartAndMatchesAFull
     EXPECT_GT(oldPlace.r + oldPlace.g, 60.0f) << "the panel's old place is still pure blue";
 }
 
+// Where the window is sent only the rectangle that changed, the back buffer is the kept frame:
+// after a few frames that each moved a widget, the screen must show what a full redraw swapped in
+// shows, with every old place of the widget given back to the world.
+TEST_F(RendererTest, ChangedRectanglesShownAloneLeaveTheScreenAsAFullRedrawWould) {
+    if (!window.showsPartOfBackBuffer()) GTEST_SKIP() << "this driver swaps every changed frame in whole";
+    GlRenderer& r = *window.renderer();
+    camera->redrawsPerSecond = 1.0f;
+    auto frame = [&] {
+        window.PumpEvents();
+        engine->Frame(1.0 / 60.0);
+        window.Present();
+    };
+    frame();
+    EXPECT_TRUE(r.showing().part) << "a full frame over the kept world is swapped, losing the back buffer";
+    EXPECT_EQ(r.showing().width * r.showing().height, 1280 * 720);
+    GameObject* panel = engine->FindPath("Canvas/Panel");
+    ASSERT_NE(panel, nullptr);
+    for (int step = 0; step < 3; ++step) {
+        panel->transform().localPosition += glm::vec3(150.0f, 60.0f, 0.0f);
+        frame();
+        ASSERT_TRUE(r.stats().partial) << "step " << step;
+        ASSERT_TRUE(r.showing().part) << "step " << step;
+        EXPECT_LT(r.showing().width * r.showing().height, 1280 * 720 / 4) << "step " << step;
+    }
+    const Picture parts = OnScreen();
+    ASSERT_FALSE(parts.empty());
+
+    r.SetShowsPartOfBackBuffer(false);
+    frame();
+    ASSERT_FALSE(r.stats().partial);
+    ASSERT_FALSE(r.showing().part);
+    ASSERT_TRUE(r.stats().worldReused) << "the world was redrawn: the pictures cannot be compared";
+    const Picture full = OnScreen();
+    ASSERT_EQ(parts.rgba.size(), full.rgba.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < full.rgba.size(); ++i) differing += parts.rgba[i] != full.rgba[i];
+    EXPECT_EQ(differing, 0u);
+}
+
 TEST_F(RendererTest, TheFocusRingFollowsARoundedButtonsCorners) {
     // A rounded button in the canvas middle, 400 x 120; a key press shows the focus on it.
     GameObject* canvas = engine->FindPath("Canvas");

@@ -30,6 +30,9 @@ protected:
 
     // The next frame, as the screenshot file holds it.
     Picture Capture(const std::string& name);
+    // What the display shows in the window now, read back from the X server: what was presented,
+    // whichever way it reached the screen. Empty without an X window.
+    Picture OnScreen();
     // Where a world point lands in the picture through `camera` (top-left origin).
     glm::vec2 Project(glm::vec3 world) const;
 

@@ -24,4 +24,8 @@ bool GlContextUsable(std::string*) { return true; }
 
 bool HostPacesFrames() { return true; }
 
+// The page composites the canvas whole after each animation frame.
+bool CanShowPartOfBackBuffer(SDL_Window*) { return false; }
+void ShowPartOfBackBuffer(SDL_Window*, int, int, int, int) {}
+
 }  // namespace sky

@@ -1157,10 +1157,10 @@ void GlRenderer::Render(Engine& engine) {
     // changed (a shaking button) is drawn anew, into the kept last frame.
     const bool keep = !stats_.worldHidden && cam && cam->redrawsPerSecond > 0.0f;
     UiRect changed;
-    const bool partial = keep && keptValid_ && world != 0 && world == shownWorld_ && kept_.width() == width_ &&
-                         kept_.height() == height_ && ui_->ChangedSinceLast(changed);
+    const bool partial = keep && HasKeptFrame() && world != 0 && world == shownWorld_ && ui_->ChangedSinceLast(changed);
     shownWorld_ = world;
     shownUi_ = ui_->signature();
+    showing_ = {};
     if (partial) {
         RedrawChanged(changed);
     } else {
@@ -1188,7 +1188,26 @@ void GlRenderer::ReportFrameTime(double ms) {
     if (drewWorld_ && stats_.samples == 0) resolution_.Report(ms);
 }
 
+void GlRenderer::SetShowsPartOfBackBuffer(bool on) {
+    showsPart_ = on;
+    DropKeptFrame();
+    Invalidate();
+}
+
+bool GlRenderer::HasKeptFrame() const {
+    if (showsPart_) return backKept_ && backW_ == width_ && backH_ == height_;
+    return keptValid_ && kept_.width() == width_ && kept_.height() == height_;
+}
+
 void GlRenderer::KeepFrame() {
+    if (showsPart_) {
+        // The back buffer itself stays as drawn: no copy of it is needed.
+        backKept_ = true;
+        backW_ = width_;
+        backH_ = height_;
+        showing_ = {true, 0, 0, width_, height_};
+        return;
+    }
     kept_.Take(width_, height_);
     keptValid_ = true;
 }
@@ -1196,6 +1215,7 @@ void GlRenderer::KeepFrame() {
 void GlRenderer::DropKeptFrame() {
     kept_.Free();
     keptValid_ = false;
+    backKept_ = false;
 }
 
 void GlRenderer::RedrawChanged(const UiRect& changed) {
@@ -1206,17 +1226,26 @@ void GlRenderer::RedrawChanged(const UiRect& changed) {
     const int y0 = std::max(0, static_cast<int>(std::floor(changed.min.y)) - 1);
     const int x1 = std::min(width_, static_cast<int>(std::ceil(changed.max.x)) + 1);
     const int y1 = std::min(height_, static_cast<int>(std::ceil(changed.max.y)) + 1);
+    // Drawn straight into the back buffer when that is what the window keeps showing; into the
+    // kept copy otherwise, which is then copied whole into the back buffer for the swap.
+    const GLuint into = showsPart_ ? 0 : kept_.framebuffer();
     if (x1 > x0 && y1 > y0) {
         stats_.redrawnPixels = static_cast<int64_t>(x1 - x0) * (y1 - y0);
         // GL counts rows from the bottom.
-        worldCache_.Restore(kept_.framebuffer(), x0, height_ - y1, x1, height_ - y0);
-        glBindFramebuffer(GL_FRAMEBUFFER, kept_.framebuffer());
+        if (showsPart_) glDrawBuffer(GL_BACK);
+        worldCache_.Restore(into, x0, height_ - y1, x1, height_ - y0);
+        glBindFramebuffer(GL_FRAMEBUFFER, into);
         glViewport(0, 0, width_, height_);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
         ui_->Submit(UiRect{{static_cast<float>(x0), static_cast<float>(y0)}, {static_cast<float>(x1), static_cast<float>(y1)}});
         stats_.drawCalls += ui_->drawCalls();
         stats_.uiQuads = ui_->quadCount();
+    }
+    if (showsPart_) {
+        showing_ = {true, x0, height_ - y1, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return;
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, kept_.framebuffer());
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);

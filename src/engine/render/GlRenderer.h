@@ -96,7 +96,23 @@ public:
     // there is nothing new to swap in.
     bool frameChanged() const { return frameChanged_; }
     // The window lost what it showed (uncovered, restored): the next frame is drawn in full.
-    void Invalidate() { shownWorld_ = shownUi_ = 0; }
+    void Invalidate() {
+        shownWorld_ = shownUi_ = 0;
+        backKept_ = false;
+    }
+
+    // Where the window can show a rectangle of its back buffer without a swap, leaving the back
+    // buffer as it was drawn, a frame over a slow backdrop is shown that way: the back buffer then
+    // is the kept last frame, and a frame that changes a little of the 2D layer draws and shows
+    // only that part. Elsewhere every changed frame is swapped in.
+    void SetShowsPartOfBackBuffer(bool on);
+    // What Present shows of the frame just drawn (when frameChanged()): with `part` set, only the
+    // rectangle (window pixels, rows from the bottom) is copied to the screen; otherwise a swap.
+    struct Showing {
+        bool part = false;
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    const Showing& showing() const { return showing_; }
     SkyPass& skyPass() { return sky_; }
     // Quality 1 smooths the world's edges after drawing it; off, its stairs show (for comparison).
     bool edgeFilterOn = true;
@@ -207,6 +223,8 @@ private:
     void DropKeptFrame();
     // Draws `changed` (window pixels) anew into the kept frame over the kept world and shows it.
     void RedrawChanged(const UiRect& changed);
+    // True when the kept last frame (a copy, or the back buffer itself) matches the window's size.
+    bool HasKeptFrame() const;
 
     int width_ = 1280, height_ = 720;
     bool ready_ = false;
@@ -258,6 +276,12 @@ private:
 
     gl::WindowCopy kept_;
     bool keptValid_ = false;
+    // Showing parts of the back buffer (SetShowsPartOfBackBuffer): the back buffer holds the last
+    // shown frame, at this size, when backKept_.
+    bool showsPart_ = false;
+    bool backKept_ = false;
+    int backW_ = 0, backH_ = 0;
+    Showing showing_;
     std::unique_ptr<UiPainter> ui_;
     WorldCache worldCache_;
     ScreenshotWriter writer_;
