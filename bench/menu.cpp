@@ -1,9 +1,10 @@
 // What the menus cost while they idle at their 60 fps cap, for each quality level: the animated
-// home page, then the showroom (the bus on its turning stand). CPU seconds of the whole process
+// home page, the showroom (the bus on its turning stand) and the level grid, where nothing moves. CPU seconds of the whole process
 // (the software rasteriser's threads included) per wall second, i.e. cores kept busy, as the mean
 // and the min/median/max of one-second windows, and how many frames drew nothing new or only the
 // changed part of the 2D layer.
-// Run under a display: xvfb-run -a -s "-screen 0 1280x720x24" bench_menu [seconds]
+// Run under a display: xvfb-run -a -s "-screen 0 1280x720x24" bench_menu [seconds] [home|showroom]
+// (a page named alone is measured alone, for a profiler's sake).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -81,6 +82,7 @@ void MeasurePage(GameSession& session, const char* page, double seconds) {
 
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 5.0;
+    const std::string only = argc > 2 ? argv[2] : "";
     SetLogQuiet(true);
     SessionOptions so;
     so.headless = false;
@@ -90,7 +92,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_menu: %s\n", session.error().c_str());
         return 1;
     }
-    MeasurePage(session, "main menu", seconds);
+    if (only != "showroom") MeasurePage(session, "main menu", seconds);
+    if (only == "home") return 0;
     // The home page's play button slides the showroom in.
     std::string failure;
     if (!session.RunScript("press MainMenu.OnMainMenuPlayButtonClicked\nwait 1.5\nexpect active MenuCanvas/Showroom true",
@@ -99,5 +102,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     MeasurePage(session, "showroom", seconds);
+    if (only == "showroom") return 0;
+    // The level grid has nothing that moves: its frames should all come out unchanged.
+    if (!session.RunScript("press MainMenu.OnBusSelectionPlayButtonClicked\nwait 1.5\nexpect active MenuCanvas/Levels true",
+                           60, &failure)) {
+        std::fprintf(stderr, "bench_menu: cannot open the level grid: %s\n", failure.c_str());
+        return 1;
+    }
+    MeasurePage(session, "level grid", seconds);
     return 0;
 }
