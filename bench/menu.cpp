@@ -38,7 +38,14 @@ void MeasurePage(GameSession& session, const char* page, double seconds) {
                 "cores min/med/max", "draws", "unchanged", "partial", "px/partial");
     for (int q = 0; q <= 2; ++q) {
         engine.screen().SetQualityLevel(q);
-        for (int i = 0; i < 30; ++i) session.Step(1.0 / 60.0);  // settle: shaders built, atlas filled
+        // Settle: a quality level's shaders are built a few a frame, each a long stall on a loaded
+        // machine, so the clock starts once a second has passed without a slow frame.
+        for (auto quiet = Clock::now(), give = quiet + std::chrono::seconds(30); Clock::now() < give;) {
+            const auto t0 = Clock::now();
+            session.Step(1.0 / 60.0);
+            if (Clock::now() - t0 > std::chrono::milliseconds(200)) quiet = Clock::now();
+            if (Clock::now() - quiet > std::chrono::seconds(1)) break;
+        }
         const auto w0 = Clock::now();
         const double c0 = CpuSeconds();
         auto last = w0, window = w0;

@@ -201,7 +201,11 @@ void DesktopWindow::RefreshSize() {
     if (!window_) return;
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
-    drawable_ = {std::max(w, 1), std::max(h, 1)};
+    const glm::ivec2 drawable{std::max(w, 1), std::max(h, 1)};
+    // The driver looks at the window's size again only when it swaps: the next frame is swapped.
+    // (The first size is known before anything is drawn.)
+    if (drawable != drawable_ && drawable_ != glm::ivec2(0, 0)) swapNext_ = true;
+    drawable_ = drawable;
     SDL_GetWindowSize(window_, &w, &h);
     windowPoints_ = {std::max(w, 1), std::max(h, 1)};
     if (renderer_) renderer_->SetViewportSize(drawable_.x, drawable_.y);
@@ -399,11 +403,18 @@ void DesktopWindow::Present() {
             renderer_->ReportFrameTime(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart_).count());
     };
     if (vsync_) reportCost();
-    if (renderer_ && renderer_->frameChanged() && renderer_->showing().part) {
+    bool shown = false;
+    if (renderer_ && renderer_->frameChanged() && renderer_->showing().part && !swapNext_) {
         const GlRenderer::Showing& s = renderer_->showing();
-        ShowPartOfBackBuffer(window_, s.x, s.y, s.width, s.height);
-    } else if (!renderer_ || renderer_->frameChanged() || firstFrameMs_ < 0.0) {
+        const glm::ivec2 drawn = renderer_->viewportSize();
+        shown = ShowPartOfBackBuffer(window_, drawn.x, drawn.y, s.x, s.y, s.width, s.height);
+        // Swapped instead, the back buffer is no longer the kept frame.
+        if (!shown) renderer_->Invalidate();
+    }
+    if (!shown && (!renderer_ || renderer_->frameChanged() || firstFrameMs_ < 0.0 || swapNext_)) {
         SDL_GL_SwapWindow(window_);
+        if (renderer_ && swapNext_) renderer_->Invalidate();
+        swapNext_ = false;
     }
     if (!vsync_) reportCost();
     if (firstFrameMs_ < 0.0) {

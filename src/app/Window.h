@@ -132,6 +132,7 @@ private:
     int refusedScreenshots_ = 0;
     bool vsync_ = false;
     bool showsPart_ = false;
+    bool swapNext_ = false;  // the window's size changed: the driver learns it from a swap
     bool fullscreen_ = false;
     // Fullscreen made by a borderless window over the screen (no window manager to ask), and the
     // windowed place to go back to.

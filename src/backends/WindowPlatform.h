@@ -41,8 +41,10 @@ bool GlContextUsable(std::string* why);
 // draw and send only that little. Offered where the window's GL context is the X server's (GLX)
 // and its driver copies sub-buffers: Mesa's software rasteriser does. Elsewhere (the browser, EGL,
 // drivers without the copy) CanShowPartOfBackBuffer is false and frames are swapped in.
+// ShowPartOfBackBuffer is given the size the frame was drawn at, and shows nothing (false) when
+// the window has another size by now: the caller swaps instead.
 bool CanShowPartOfBackBuffer(SDL_Window* window);
-void ShowPartOfBackBuffer(SDL_Window* window, int x, int y, int width, int height);
+bool ShowPartOfBackBuffer(SDL_Window* window, int drawnWidth, int drawnHeight, int x, int y, int width, int height);
 
 // True where the host calls each frame at the display's rate (the browser's animation frames),
 // so the window must not sleep to cap the frame rate.

@@ -14,6 +14,12 @@ namespace sky {
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 namespace {
+bool g_copyFailed = false;
+int CopyFailed(Display*, XErrorEvent*) {
+    g_copyFailed = true;
+    return 0;
+}
+
 bool X11Window(SDL_Window* window, Display** display, ::Window* xwindow) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -33,15 +39,33 @@ bool CanShowPartOfBackBuffer(SDL_Window* window) {
     return epoxy_has_glx_extension(display, DefaultScreen(display), "GLX_MESA_copy_sub_buffer");
 }
 
-void ShowPartOfBackBuffer(SDL_Window* window, int x, int y, int width, int height) {
+bool ShowPartOfBackBuffer(SDL_Window* window, int drawnWidth, int drawnHeight, int x, int y, int width, int height) {
     Display* display = nullptr;
     ::Window xwindow = 0;
-    if (width <= 0 || height <= 0 || !X11Window(window, &display, &xwindow)) return;
+    if (!X11Window(window, &display, &xwindow)) return false;
+    // The server may have resized the window before its event reached us: the back buffer then
+    // follows the new size, and a rectangle of the old one can reach past it, which X answers
+    // with an error that ends the program.
+    ::Window root = 0;
+    int wx = 0, wy = 0;
+    unsigned int w = 0, h = 0, border = 0, depth = 0;
+    if (!XGetGeometry(display, xwindow, &root, &wx, &wy, &w, &h, &border, &depth)) return false;
+    if (static_cast<int>(w) != drawnWidth || static_cast<int>(h) != drawnHeight) return false;
+    if (x < 0 || y < 0 || x + width > drawnWidth || y + height > drawnHeight) return false;
+    if (width <= 0 || height <= 0) return true;
+    // The driver's copy may still hold a back buffer of the old size; the error that gives is
+    // caught here and answered with a swap, rather than ending the program.
+    XSync(display, False);
+    g_copyFailed = false;
+    auto previous = XSetErrorHandler(CopyFailed);
     glXCopySubBufferMESA(display, xwindow, x, y, width, height);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return !g_copyFailed;
 }
 #else
 bool CanShowPartOfBackBuffer(SDL_Window*) { return false; }
-void ShowPartOfBackBuffer(SDL_Window*, int, int, int, int) {}
+bool ShowPartOfBackBuffer(SDL_Window*, int, int, int, int, int, int) { return false; }
 #endif
 
 }  // namespace sky

@@ -26,6 +26,6 @@ bool HostPacesFrames() { return true; }
 
 // The page composites the canvas whole after each animation frame.
 bool CanShowPartOfBackBuffer(SDL_Window*) { return false; }
-void ShowPartOfBackBuffer(SDL_Window*, int, int, int, int) {}
+bool ShowPartOfBackBuffer(SDL_Window*, int, int, int, int, int, int) { return false; }
 
 }  // namespace sky
