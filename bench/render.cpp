@@ -224,6 +224,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "bench_render: no GL renderer\n");
             return 1;
         }
+        // SKYBUS_BENCH_NOEDGE=1: quality 1 without its edge filter, for what the filter costs.
+        if (std::getenv("SKYBUS_BENCH_NOEDGE")) gl->edgeFilterOn = false;
         for (int q = 0; q <= 2; ++q) {
             if (onlyQuality >= 0 && q != onlyQuality) continue;
             engine.screen().SetQualityLevel(q);

@@ -365,8 +365,9 @@ TEST_F(RendererTest, TheWorldAtALowerResolutionKeepsItsPlaceAndTheUiStaysSharp) 
         Picture pic = Capture("half-resolution-q" + std::to_string(q));
         ASSERT_EQ(glm::ivec2(pic.w, pic.h), size);
         EXPECT_EQ(glm::ivec2(r.stats().worldWidth, r.stats().worldHeight), half);
-        const int64_t shadow = q == 1 ? 1024 * 1024 * 4 : 0;
-        EXPECT_EQ(r.stats().targetBytes, static_cast<int64_t>(half.x) * half.y * 8 + shadow);
+        // At quality 1 the smoothed picture waits in a colour target of the world's size.
+        const int64_t shadow = q == 1 ? 1024 * 1024 * 4 : 0, smoothed = q == 1 ? static_cast<int64_t>(half.x) * half.y * 4 : 0;
+        EXPECT_EQ(r.stats().targetBytes, static_cast<int64_t>(half.x) * half.y * 8 + shadow + smoothed);
         const glm::vec3 boxFace = pic.Around(Project({0, 1, -1}), 3);
         EXPECT_GT(boxFace.r, 1.8f * boxFace.g) << "box not red at its projected centre";
         const glm::vec3 sky = pic.Around({pic.w * 0.5f, pic.h * 0.12f}, 3);

@@ -546,6 +546,29 @@ bool AllocateTarget(GLuint& fbo, GLuint& color, GLuint& depth, int w, int h, int
     return ok;
 }
 
+// A colour-only target, read with bilinear filtering.
+bool AllocateColorTarget(GLuint& fbo, GLuint& color, int w, int h) {
+    if (!fbo) {
+        glGenFramebuffers(1, &fbo);
+        glGenTextures(1, &color);
+    }
+    glBindTexture(GL_TEXTURE_2D, color);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    SampleLinearClamped();
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
+    const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return ok;
+}
+
+void FreeColorTarget(GLuint& fbo, GLuint& color) {
+    if (!fbo) return;
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteTextures(1, &color);
+    fbo = color = 0;
+}
+
 void FreeTarget(GLuint& fbo, GLuint& color, GLuint& depth) {
     if (!fbo) return;
     glDeleteFramebuffers(1, &fbo);
@@ -591,6 +614,10 @@ void GlRenderer::EnsureTargets(int samples, int shadowSize, bool post, glm::ivec
     if (!post && postFbo_) {
         FreeTarget(postFbo_, postColor_, postDepth_);
         postW_ = postH_ = 0;
+    }
+    if (smoothFbo_ && (!post || worldSize != glm::ivec2(smoothW_, smoothH_))) {
+        FreeColorTarget(smoothFbo_, smoothColor_);
+        smoothW_ = smoothH_ = 0;
     }
     if (shadowSize == 0 && shadowFbo_) {
         FreeShadowMap(shadowFbo_, shadowTex_);
@@ -948,16 +975,33 @@ void GlRenderer::DrawWorld(Engine& engine, const DrawList& list, int quality) {
         countSky();
         glEnable(GL_DEPTH_TEST);
     }
+    // Drawn at a lower resolution, the world's edges are smoothed at that resolution (a quarter
+    // of the pixels at half scale) and the result scaled up; at full resolution straight into the
+    // window.
+    const bool smallWorld = post && (postW_ != width_ || postH_ != height_);
+    if (post && stats_.edgeFilter && smallWorld && !smoothFbo_) {
+        if (AllocateColorTarget(smoothFbo_, smoothColor_, postW_, postH_)) {
+            smoothW_ = postW_;
+            smoothH_ = postH_;
+        } else {
+            FreeColorTarget(smoothFbo_, smoothColor_);
+        }
+    }
+    GLuint upscaleFrom = postFbo_;
     if (post && stats_.edgeFilter) {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, width_, height_);
+        const bool viaSmooth = smallWorld && smoothFbo_;
+        glBindFramebuffer(GL_FRAMEBUFFER, viaSmooth ? smoothFbo_ : 0);
+        const glm::ivec2 out = viaSmooth ? glm::ivec2(postW_, postH_) : glm::ivec2(width_, height_);
+        glViewport(0, 0, out.x, out.y);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
-        DrawEdgeFilter(postColor_, postW_, postH_, 1.0f);
+        DrawEdgeFilter(postColor_, postW_, postH_, 1.0f, out);
         glEnable(GL_DEPTH_TEST);
-    } else if (post) {
+        upscaleFrom = viaSmooth ? smoothFbo_ : 0;
+    }
+    if (post && upscaleFrom) {
         // Scaled up as it is, filtered.
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, postFbo_);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, upscaleFrom);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBlitFramebuffer(0, 0, postW_, postH_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
                           postW_ == width_ && postH_ == height_ ? GL_NEAREST : GL_LINEAR);
@@ -966,13 +1010,13 @@ void GlRenderer::DrawWorld(Engine& engine, const DrawList& list, int quality) {
     glBindVertexArray(0);
 }
 
-void GlRenderer::DrawEdgeFilter(GLuint source, int width, int height, float scale) {
+void GlRenderer::DrawEdgeFilter(GLuint source, int width, int height, float scale, glm::ivec2 out) {
     glUseProgram(edgeProgram_);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, source);
     glUniform1i(gl::Uniform(edgeProgram_, "uScene"), 0);
     glUniform2f(gl::Uniform(edgeProgram_, "uTexel"), 1.0f / static_cast<float>(width), 1.0f / static_cast<float>(height));
-    glUniform2f(gl::Uniform(edgeProgram_, "uInvOut"), 1.0f / static_cast<float>(width_), 1.0f / static_cast<float>(height_));
+    glUniform2f(gl::Uniform(edgeProgram_, "uInvOut"), 1.0f / static_cast<float>(std::max(out.x, 1)), 1.0f / static_cast<float>(std::max(out.y, 1)));
     glUniform1f(gl::Uniform(edgeProgram_, "uScale"), scale);
     glBindVertexArray(emptyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
@@ -1103,7 +1147,7 @@ void GlRenderer::WarmUpSome(int quality) {
             glViewport(0, 0, width_, height_);
             glDisable(GL_DEPTH_TEST);
             glDisable(GL_CULL_FACE);
-            DrawEdgeFilter(warmColor_, 24, 12, 0.0f);
+            DrawEdgeFilter(warmColor_, 24, 12, 0.0f, {width_, height_});
         }
         ReleaseWarmTargets();
     }
@@ -1257,7 +1301,7 @@ void GlRenderer::RedrawChanged(const UiRect& changed) {
 int64_t GlRenderer::TargetBytes() const {
     // Colour and depth, 4 bytes each per sample; the shadow map 4 bytes a texel.
     const int64_t pixels = static_cast<int64_t>(width_) * height_;
-    return (msaaFbo_ ? pixels * msaaSamples_ * 8 : 0) + (postFbo_ ? static_cast<int64_t>(postW_) * postH_ * 8 : 0) +
+    return (msaaFbo_ ? pixels * msaaSamples_ * 8 : 0) + (postFbo_ ? static_cast<int64_t>(postW_) * postH_ * 8 : 0) + static_cast<int64_t>(smoothW_) * smoothH_ * 4 +
            (shadowFbo_ ? static_cast<int64_t>(shadowSize_) * shadowSize_ * 4 : 0) +
            (warmFbo_ ? 24 * 12 * 8 * std::max(warmSamples_, 1) : 0) + (warmShadowFbo_ ? 16 * 16 * 4 : 0) +
            static_cast<int64_t>(kept_.width()) * kept_.height() * 4;

@@ -185,7 +185,8 @@ private:
     void EnsureWarmTargets(const Quality& look);
     void ReleaseWarmTargets();
     // The edge filter from `source` into the bound target; scale 0 builds it without drawing.
-    void DrawEdgeFilter(GLuint source, int width, int height, float scale);
+    // `out` is the size of what it draws into.
+    void DrawEdgeFilter(GLuint source, int width, int height, float scale, glm::ivec2 out);
     void UploadMesh(MeshGpu& mesh, const MeshData& data);  // (re)fills its buffers
     static void FreeMesh(MeshGpu& mesh);
     void DrawMesh(const MeshGpu& mesh, size_t count, size_t offset);
@@ -250,6 +251,9 @@ private:
     int msaaSamples_ = 0, msaaW_ = 0, msaaH_ = 0;
     GLuint postFbo_ = 0, postColor_ = 0, postDepth_ = 0;  // the world before the edge filter
     int postW_ = 0, postH_ = 0;
+    // The world drawn at a lower resolution, its edges smoothed, before it is scaled up.
+    GLuint smoothFbo_ = 0, smoothColor_ = 0;
+    int smoothW_ = 0, smoothH_ = 0;
     static constexpr int kReleaseAfterHiddenFrames = 30;
     int hiddenFrames_ = 0;
     GLuint shadowFbo_ = 0, shadowTex_ = 0;
