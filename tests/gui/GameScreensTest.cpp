@@ -22,6 +22,7 @@
 #include "app/Frontend.h"
 #include "ads/MobileAds.h"
 #include "app/GameSession.h"
+#include "engine/audio/Source.h"
 #include "engine/audio/SynthClips.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -43,6 +44,7 @@
 #include "gameplay/WindscreenRain.h"
 #include "vehicle/VehicleController.h"
 #include "vehicle/VehicleLamps.h"
+#include "vehicle/VehicleSounds.h"
 #include "vehicle/VehicleEffects.h"
 #include "gui/Picture.h"
 #include "gui/VirtualDisplay.h"
@@ -783,6 +785,60 @@ ClipMatch FindClip(const std::vector<float>& x, const std::vector<float>& tmpl) 
     return best;
 }
 
+// `clip` as the mixer plays it at `pitch` (linear interpolation), looped from its start for n frames.
+std::vector<float> AtPitch(const Clip& clip, double pitch, size_t n) {
+    std::vector<float> v(n);
+    const size_t len = clip.samples.size();
+    double pos = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const size_t idx = static_cast<size_t>(pos);
+        const float frac = static_cast<float>(pos - static_cast<double>(idx));
+        const float a = clip.sample(idx), b = clip.sample((idx + 1) % len);
+        v[i] = a + (b - a) * frac;
+        pos = std::fmod(pos + pitch, static_cast<double>(len));
+    }
+    return v;
+}
+
+// How well a stretch of the output matches a loop played from anywhere in its cycle, at the best
+// pitch between lo and hi: the stretch is looked for in the loop rather than the other way round.
+// `level` is the loop's gain in the output there, so a loop's own swells do not count as louder.
+struct LoopMatch {
+    double score = 0, pitch = 0, level = 0;
+};
+LoopMatch FindLoop(const std::vector<float>& stretch, const char* name, double lo, double hi) {
+    ClipRef c = SynthClips::Get(name);
+    LoopMatch best;
+    const int steps = std::max(1, static_cast<int>(std::ceil((hi - lo) / 0.002)));
+    for (int i = 0; i <= steps; ++i) {
+        const double p = lo + (hi - lo) * i / steps;
+        ClipMatch m = FindClip(AtPitch(*c, p, static_cast<size_t>(c->samples.size() / p) + stretch.size() + 2), stretch);
+        if (m.score > best.score) best = {m.score, p, m.score * m.score / m.gain};
+    }
+    return best;
+}
+
+// Mean power between lo and hi Hz of a Hann-windowed stretch whose length is a power of two.
+double BandPower(const std::vector<float>& x, double lo, double hi) {
+    const size_t n = x.size();
+    std::vector<std::complex<double>> a(n);
+    for (size_t i = 0; i < n; ++i) a[i] = x[i] * (0.5 - 0.5 * std::cos(2 * M_PI * double(i) / double(n)));
+    Fft(a, false);
+    double sum = 0;
+    const size_t from = static_cast<size_t>(lo * n / SynthClips::kSampleRate), to = static_cast<size_t>(hi * n / SynthClips::kSampleRate);
+    for (size_t k = std::max<size_t>(from, 1); k <= to && k < n / 2; ++k) sum += std::norm(a[k]);
+    return sum / double(n) / double(n);
+}
+
+// The n frames of the output that played just before frame `end`.
+std::vector<float> Before(const std::vector<float>& x, size_t end, size_t n) {
+    end = std::min(end, x.size());
+    const size_t from = end > n ? end - n : 0;
+    std::vector<float> v(x.begin() + static_cast<std::ptrdiff_t>(from), x.begin() + static_cast<std::ptrdiff_t>(end));
+    v.resize(n, 0.0f);
+    return v;
+}
+
 // The horn button sounds the synthesised horn through the speakers; with the sound switched off
 // in the settings, the game's whole output goes silent (music, clicks and horn all run through
 // the game-sound group).
@@ -874,6 +930,195 @@ TEST_F(GameScreensTest, BusSoundsAreHeardWhileDrivingUnlessTheSoundIsSwitchedOff
             EXPECT_GT(double(x.size() - last) / SynthClips::kSampleRate, 5.0) << "not silent while driving";
             EXPECT_LT(g.score, 0.4) << "a gear change is heard with the sound off";
             EXPECT_LT(t.score, 0.45) << "a thump is heard with the sound off";
+        }
+    }
+}
+
+// A drive with the disk driver's capture open, able to say which frame of the output is playing
+// now: the file grows as the device plays, so its length at a moment of the game is where that
+// moment's sound ends in the recording.
+class BusDrive {
+public:
+    BusDrive(GameSession& s, fs::path capture) : session_(s), capture_(std::move(capture)) {}
+    size_t Now() const {
+        std::error_code ec;
+        const auto bytes = fs::file_size(capture_, ec);
+        return ec ? 0 : static_cast<size_t>(bytes / (2 * sizeof(float)));
+    }
+    VehicleController& bus() { return *Player::Instance->controller(); }
+    VehicleSounds& sounds() { return *bus().gameObject().GetComponent<VehicleSounds>(); }
+    // Frame by frame until `done` or `seconds` of game time; the lowest and highest engine pitch
+    // on the way, for the match that follows.
+    template <class F>
+    bool Until(double seconds, F done) {
+        lo_ = hi_ = bus().enginePitch();
+        for (double t = 0; t < seconds; t += 1.0 / 60.0) {
+            if (done()) return true;
+            session_.Frames(1);
+            lo_ = std::min(lo_, bus().enginePitch());
+            hi_ = std::max(hi_, bus().enginePitch());
+        }
+        return done();
+    }
+    void Wait(double seconds) { Until(seconds, [] { return false; }); }
+    float lowPitch() const { return lo_; }
+    float highPitch() const { return hi_; }
+    // The voices that are not the ones being listened for (the bus's engine, the music).
+    void Mute(std::initializer_list<std::string> names) {
+        for (Source* src : session_.engine().FindObjectsOfType<Source>())
+            if (std::find(names.begin(), names.end(), src->gameObject().name) != names.end()) src->gameObject().SetActive(false);
+    }
+
+private:
+    GameSession& session_;
+    fs::path capture_;
+    float lo_ = 1, hi_ = 1;
+};
+
+constexpr size_t kStretch = 8192;  // 0.17 s of output
+const char* const kSoundOff =
+    "press MainMenu.OnSettingsButtonClicked\nwait 1.2\npress MainMenu.OnSoundsOnOffButtonClick(0)\n"
+    "press MainMenu.OnBackButtonClicked(4)\nwait 1.2\nexpect pref SoundVolume -80\n";
+
+// Samples that are not exactly zero from frame `from` on.
+size_t Sounding(const std::vector<float>& x, size_t from) {
+    size_t n = 0;
+    for (size_t i = from; i < x.size(); ++i) n += x[i] != 0.0f;
+    return n;
+}
+
+// Level 1 from a standstill to 60 km/h and into a block: the idle loop is what is heard at rest and
+// the high layer's hiss and whine take over as the revs near the governor; with the engine's voices
+// and the music stopped from there, the wind is louder at 60 km/h than at 50 and the crunch of the hit is
+// heard. With the sound off every sample of the drive is zero.
+TEST_F(GameScreensTest, EngineLayersWindAndImpactAreHeardAsTheyHappen) {
+    quality_ = 0;
+    const std::vector<float> crunch = AtPitch(*SynthClips::Get("impact"), 1.0, 4096);
+    for (bool off : {false, true}) {
+        const std::string name = off ? "drive-sound-off" : "drive-sound-on";
+        SCOPED_TRACE(name);
+        fs::path capture = out_ / (name + ".f32");
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+        ASSERT_TRUE(Open("data-" + name, {{"OneTime", 1}}));
+        ASSERT_TRUE(Run("waitfor scene MainMenu 10\nwait 0.5\n" + std::string(off ? kSoundOff : "") + ToLevel(1) + "wait 1.5\n"));
+        BusDrive d(*session_, capture);
+        d.Wait(0.3);
+        const size_t atRest = d.Now();
+        const float restPitch = d.bus().enginePitch();
+        ASSERT_TRUE(Run("key Up down\n"));
+        ASSERT_TRUE(d.Until(8, [&] { return d.sounds().highWeight() > 0.6f; })) << "the revs never neared the governor";
+        const size_t atRevs = d.Now();
+        const float revLo = d.lowPitch(), revHi = d.highPitch(), highWeight = d.sounds().highWeight();
+        const float revSpeed = d.bus().speedKmh();
+        d.Mute({"Engine Sound", "Engine Low", "Engine High", "Music"});
+        d.Wait(0.4);
+        const size_t atSlow = d.Now();
+        const float slowSpeed = d.bus().speedKmh(), slowWind = d.sounds().wind()->volume(), slowPitch = d.sounds().wind()->pitch();
+        ASSERT_TRUE(d.Until(15, [&] { return d.bus().speedKmh() >= 60; })) << "at " << d.bus().speedKmh() << " km/h";
+        const size_t atFast = d.Now();
+        const float fastSpeed = d.bus().speedKmh(), fastWind = d.sounds().wind()->volume();
+        const float windPitch = d.sounds().wind()->pitch();
+        // A block across the way, a little ahead.
+        Transform& t = d.bus().transform();
+        GameObject* block = engine().CreateObject("Block");
+        block->transform().localPosition = t.position() + t.forward() * 12.0f + glm::vec3(0, 1.5f, 0);
+        block->transform().localRotation = t.rotation();
+        block->AddComponent<BoxCollider>()->size = {14.0f, 4.0f, 1.0f};
+        const int impacts = d.sounds().impacts();
+        ASSERT_TRUE(Run("key Up up\n"));
+        EXPECT_TRUE(d.Until(3, [&] { return d.sounds().impacts() > impacts; })) << "the bus never hit the block";
+        const size_t atHit = d.Now();
+        d.Wait(1.0);
+        Finish();
+
+        std::vector<float> x = ReadMonoCapture(capture);
+        std::printf("[ artefact ] %s (raw stereo float32, 48 kHz)\n", capture.c_str());
+        ASSERT_GT(x.size(), atHit);
+        const auto rest = Before(x, atRest, kStretch), revs = Before(x, atRevs, kStretch / 4);
+        const LoopMatch idle = FindLoop(Before(x, atRest, 4096), "engine", restPitch - 0.004, restPitch + 0.004);
+        // Share of the engine's sound above 1.5 kHz, where only the high layer has anything.
+        auto hiss = [](const std::vector<float>& s) { return BandPower(s, 1500, 4500) / BandPower(s, 20, 4500); };
+        const double hissRest = hiss(rest), hissRevs = hiss(revs);
+        const LoopMatch windSlow = FindLoop(Before(x, atSlow, 4096), "wind", slowPitch - 0.01, slowPitch + 0.01);
+        const LoopMatch wind = FindLoop(Before(x, atFast, 4096), "wind", windPitch - 0.01, windPitch + 0.01);
+        std::vector<float> after(x.begin() + static_cast<std::ptrdiff_t>(atFast), x.end());
+        const ClipMatch hit = FindClip(after, crunch);
+        std::printf("%s: governor at %.0f km/h; wind volume %.3f at %.0f km/h, %.3f at %.0f km/h (pitch %.3f)\n", name.c_str(),
+                    revSpeed, slowWind, slowSpeed, fastWind, fastSpeed, windPitch);
+        std::printf("%s: idle loop %.3f at pitch %.3f; hiss share at rest %.4f, at the governor %.4f (high layer %.2f, "
+                    "pitch %.2f..%.2f); wind loop %.3f level %.3f slower, %.3f level %.3f faster; impact %.3f at %.2f s\n",
+                    name.c_str(), idle.score, idle.pitch, hissRest, hissRevs, highWeight, revLo, revHi, windSlow.score, windSlow.level, wind.score, wind.level,
+                    hit.score, double(atFast + hit.at) / SynthClips::kSampleRate);
+        if (!off) {
+            EXPECT_GT(idle.score, 0.8) << "the idle loop is not what is heard at rest";
+            EXPECT_LT(hissRest, 0.01) << "the high layer sounds at rest";
+            EXPECT_GT(hissRevs, 10 * hissRest) << "no high layer at the governor";
+            EXPECT_GT(windSlow.score, 0.8) << "the wind loop is not heard at " << slowSpeed << " km/h";
+            EXPECT_GT(wind.score, 0.8) << "the wind loop is not heard at " << fastSpeed << " km/h";
+            // Heard as loud as the game sets it: its level rises with the speed in step with its volume.
+            const double rise = wind.level / windSlow.level, wanted = fastWind / slowWind;
+            EXPECT_GT(rise, 1.25) << "the wind does not rise with speed";
+            EXPECT_NEAR(rise, wanted, 0.2 * wanted);
+            EXPECT_GT(hit.score, 0.6) << "no crunch when the bus hits the block";
+        } else {
+            EXPECT_EQ(Sounding(x, atRest), 0u) << "sound is heard during the drive with the sound off";
+        }
+    }
+}
+
+// Level 3 is a rainy one: its rain loop is heard from the start. Flat out, then the hand brake at
+// full lock, the tyres squeal: the screech's band grows and the squeal loop is found in what plays
+// (the engine's voices and the music are stopped before the slide so that only the tyres and the rain
+// remain).
+TEST_F(GameScreensTest, RainAndTyreSquealAreHeardOnARainyLevel) {
+    quality_ = 0;
+    for (bool off : {false, true}) {
+        const std::string name = off ? "rain-sound-off" : "rain-sound-on";
+        SCOPED_TRACE(name);
+        fs::path capture = out_ / (name + ".f32");
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+        ASSERT_TRUE(Open("data-" + name, {{"OneTime", 1}, {"Level2IsLocked", 0}, {"Level3IsLocked", 0}}));
+        ASSERT_TRUE(Run("waitfor scene MainMenu 10\nwait 0.5\n" + std::string(off ? kSoundOff : "") + ToLevel(3) + "wait 1.5\n"));
+        BusDrive d(*session_, capture);
+        d.Wait(0.3);
+        const size_t atRest = d.Now();
+        ASSERT_TRUE(Run("autopilot off\nkey Up down\n"));
+        d.Until(5, [&] { return d.bus().speedKmh() >= 55; });
+        d.Mute({"Engine Sound", "Engine Low", "Engine High", "Music"});
+        d.Wait(0.3);
+        const size_t straight = d.Now();
+        ASSERT_TRUE(Run("key Up up\nkey Space down\nkey Left down\n"));
+        float squealPeak = 0, squealLo = 3, squealHi = 0;
+        EXPECT_TRUE(d.Until(1.5, [&] { return d.sounds().squeal()->volume() > 0.3f; })) << "the tyres never squealed";
+        d.Until(0.1, [&] {
+            squealPeak = std::max(squealPeak, d.sounds().squeal()->volume());
+            squealLo = std::min(squealLo, d.sounds().squeal()->pitch());
+            squealHi = std::max(squealHi, d.sounds().squeal()->pitch());
+            return false;
+        });
+        const size_t sliding = d.Now();
+        ASSERT_TRUE(Run("key Space up\nkey Left up\n"));
+        Finish();
+
+        std::vector<float> x = ReadMonoCapture(capture);
+        std::printf("[ artefact ] %s (raw stereo float32, 48 kHz)\n", capture.c_str());
+        ASSERT_GT(x.size(), sliding);
+        const LoopMatch rain = FindLoop(Before(x, atRest, 16384), "rain", 1.0, 1.0);
+        const double screechStraight = BandPower(Before(x, straight, kStretch), 950, 2300);
+        const double screechSliding = BandPower(Before(x, sliding, kStretch), 950, 2300);
+        const LoopMatch squeal = FindLoop(Before(x, sliding, 2048), "squeal", squealLo - 0.004, squealHi + 0.004);
+        std::printf("%s: rain loop %.3f at rest; screech band driving straight %.3g, sliding %.3g (squeal volume %.2f, "
+                    "pitch %.3f..%.3f), squeal loop %.3f at pitch %.3f\n",
+                    name.c_str(), rain.score, screechStraight, screechSliding, squealPeak, squealLo, squealHi, squeal.score,
+                    squeal.pitch);
+        if (!off) {
+            EXPECT_GT(rain.score, 0.25) << "no rain heard on the rainy level";
+            EXPECT_GT(screechSliding, 2.5 * screechStraight) << "no squeal while sliding";
+            EXPECT_GT(squeal.score, 0.35) << "the squeal loop is not what is heard while sliding";
+        } else {
+            EXPECT_EQ(Sounding(x, atRest), 0u) << "sound is heard during the drive with the sound off";
         }
     }
 }
