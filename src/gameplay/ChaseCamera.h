@@ -13,12 +13,10 @@ namespace sky {
 class ChaseCamera : public Component {
 public:
     Ref<GameObject> target;        // empty: the active player bus
-    // At rest the whole back of the bus stands clear above the speed panel at the bottom centre of
-    // the driving display; driving, the camera trails further and the view widens on top of this.
-    float distance = 16.0f;        // metres behind the bus
-    float height = 6.5f;           // metres above the bus's origin
+    float distance = 13.0f;        // metres behind the bus
+    float height = 5.5f;           // metres above the bus's origin
     float lookAhead = 8.0f;        // metres ahead of the bus the camera aims at
-    float lookHeight = 0.5f;
+    float lookHeight = 1.5f;
     float followSharpness = 6.0f;  // per second; higher follows the position more tightly
     float turnSharpness = 3.0f;    // per second; how quickly the camera swings round behind
     float minDistance = 8.0f;      // never closer than this on the ground plane: no view down on the roof

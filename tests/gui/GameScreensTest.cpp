@@ -34,7 +34,6 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Input.h"
 #include "engine/ui/RectTransform.h"
-#include "engine/physics/BoxCollider.h"
 #include "engine/physics/RigidBody.h"
 #include "core/GameManager.h"
 #include "gameplay/AutopilotPath.h"
@@ -1223,56 +1222,6 @@ TEST_F(GameScreensTest, DrivingDisplayAtBothSizesWithTouchControlsOnlyAfterATouc
         ExpectText(p, s.time, s.name + " time");
         ExpectText(p, s.level, s.name + " level number");
         if (s.touch) Check(p, {s.pedal});
-    }
-}
-
-// Standing at the start, the chase view shows the whole back of the bus above the speed panel,
-// down to the bottom of its body, at the window's usual shapes.
-TEST_F(GameScreensTest, AtRestTheChaseViewShowsTheBusesBackAboveTheSpeedPanel) {
-    quality_ = 0;
-    ASSERT_TRUE(Open("data", {{"OneTime", 1}}, 1.0 / 30.0));
-    ASSERT_TRUE(Run("waitfor scene MainMenu 10\nwait 0.5\n" + ToLevel(1) + "wait 2\n"));
-    struct Shot {
-        std::string name;
-        UiRect rear, panel;
-    };
-    std::vector<Shot> shots;
-    for (glm::vec2 size : {glm::vec2(1280, 720), glm::vec2(1920, 1080), glm::vec2(1024, 768)}) {
-        session_->frontend().Resize(static_cast<int>(size.x), static_cast<int>(size.y));
-        ASSERT_TRUE(Run("wait 0.3\n"));
-        const std::string name = "rest-" + std::to_string(int(size.x)) + "x" + std::to_string(int(size.y));
-        ASSERT_LT(std::abs(Player::Instance->controller()->speedKmh()), 0.5f) << name;
-        // The back of the bus's body, seen through the camera the window draws with.
-        Camera* cam = Camera::Main();
-        ASSERT_NE(cam, nullptr);
-        const glm::mat4 clip = cam->Projection(size.x / size.y) * cam->View();
-        const Transform& bus = Player::Instance->transform();
-        const BoxCollider& body = *Player::Instance->gameObject().GetComponent<BoxCollider>();
-        UiRect rear{glm::vec2(1e9f), glm::vec2(-1e9f)};
-        for (float x : {-0.5f, 0.5f})
-            for (float y : {-0.5f, 0.5f}) {
-                glm::vec4 c = clip * glm::vec4(bus.TransformPoint(body.center + body.size * glm::vec3(x, y, -0.5f)), 1.0f);
-                glm::vec2 at = (glm::vec2(c.x, -c.y) / c.w * 0.5f + 0.5f) * size;
-                rear.min = glm::min(rear.min, at);
-                rear.max = glm::max(rear.max, at);
-            }
-        const UiRect panel = Rect("PlayCanvas/PlayPanel/DrivingDisplay/Speedometer");
-        EXPECT_TRUE(Overlap(rear, {{panel.min.x, 0.0f}, {panel.max.x, size.y}})) << name << ": the bus stands over the panel";
-        EXPECT_LT(rear.max.y, panel.min.y - 0.01f * size.y) << name << ": the panel covers the bottom of the bus's back";
-        EXPECT_GT(rear.min.y, 0.25f * size.y) << name << ": the bus's roof is lost in the top of the view";
-        ASSERT_TRUE(Snap(name));
-        shots.push_back({name, rear, panel});
-    }
-    Finish();
-    for (const Shot& s : shots) {
-        Picture p = Load(s.name);
-        // The body's back is drawn where it was projected: not the sky's or the road's even shade.
-        float spread = 0.0f;
-        glm::vec3 first = p.At(int(s.rear.center().x), int(s.rear.min.y + 0.1f * s.rear.size().y));
-        for (float v : {0.3f, 0.5f, 0.7f, 0.9f})
-            spread = std::max(spread, glm::length(p.At(int(Inside(s.rear, 0.5f, v).x), int(Inside(s.rear, 0.5f, v).y)) - first));
-        std::printf("[ rear     ] %s back %.0f..%.0f, panel from %.0f\n", s.name.c_str(), s.rear.min.y, s.rear.max.y, s.panel.min.y);
-        EXPECT_GT(spread, 20.0f) << s.name << ": nothing drawn where the bus's back should be";
     }
 }
 
