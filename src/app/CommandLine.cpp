@@ -21,8 +21,8 @@ const char* UsageText() {
            "  --clock ISO-DATE-TIME   start the device clock there (e.g. 2026-12-24T09:00:00+01:00)\n"
            "  --assets DIR            the game's assets folder\n"
            "  --scene NAME            the first scene (default Loading)\n"
-           "  --world-scale S         draw the world at S (0.5..1) of the window's resolution, or\n"
-           "                          auto (the default): lower while frames run slow\n"
+           "  --world-scale S         draw the world at S (0.5..1, default 1) of the window's\n"
+           "                          resolution, or auto: lower while frames run slow\n"
            "  --version               print the version\n"
            "  --help                  this text\n";
 }

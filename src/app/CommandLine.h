@@ -20,7 +20,7 @@ struct CommandLine {
     double adFillRate = 1.0;
     int adLatencyMs = 300;
     double adVideoSeconds = 5.0;
-    float worldScale = 0.0f;     // 0: automatic
+    float worldScale = 1.0f;     // 0: automatic
 };
 
 // Parses argv; on a bad argument returns nullopt and sets *error to a message naming it.

@@ -24,8 +24,7 @@ struct SessionOptions {
     ads::AdsConfig ads{1.0, 0, 5.0};  // tests want adverts at once by default
     std::string clock;                // ISO date-time for the device clock; empty: system clock
     std::filesystem::path screenshotDir;
-    // The share of the window's resolution the world is drawn at (0.5..1), 0 for automatic. Tests
-    // that compare pictures want it fixed; the game itself scales automatically.
+    // The share of the window's resolution the world is drawn at (0.5..1), 0 for automatic.
     float worldScale = 1.0f;
 };
 

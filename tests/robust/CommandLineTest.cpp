@@ -15,13 +15,13 @@ std::optional<CommandLine> Parse(std::vector<std::string> args, std::string* err
     return ParseCommandLine(static_cast<int>(argv.size()), argv.data(), error);
 }
 
-// The world's resolution: automatic unless a share from a half to all of it is asked for; anything
+// The world's resolution: all of it unless automatic or a share from a half is asked for; anything
 // else is refused with a line that says what it takes.
 TEST(CommandLineTest, WorldScaleTakesAutoOrAShareFromHalfToWhole) {
     std::string error;
     auto plain = Parse({}, &error);
     ASSERT_TRUE(plain);
-    EXPECT_EQ(plain->worldScale, 0.0f) << "the game scales automatically unless told";
+    EXPECT_EQ(plain->worldScale, 1.0f) << "the world is drawn at the window's resolution unless told";
     struct Case { std::vector<std::string> args; float scale; };
     for (const Case& c : {Case{{"--world-scale", "auto"}, 0.0f}, Case{{"--world-scale", "0.75"}, 0.75f},
                           Case{{"--world-scale", "1"}, 1.0f}, Case{{"--world-scale", "0.5"}, 0.5f}}) {

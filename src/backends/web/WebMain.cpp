@@ -88,7 +88,6 @@ EMSCRIPTEN_KEEPALIVE void skybus_begin() {
     so.fixedDt = 0.0;
     so.screenshotDir = "/screenshots";  // the page reads them from memory; they are not progress
     so.ads = ads::AdsConfig{1.0, 300, 5.0};  // as the desktop program's defaults
-    so.worldScale = 0.0f;                    // a phone's browser most of all needs the frame rate kept
     g.session = std::make_unique<GameSession>(so);
     if (!g.session->ok()) {
         Log("skybus: " + g.session->error());
